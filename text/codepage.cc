@@ -1,0 +1,96 @@
+#include "text/codepage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace quillon {
+
+namespace {
+
+size_t Utf8SequenceLength(std::string_view text, size_t pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  size_t want = 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    want = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    want = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    want = 4;
+  } else {
+    return 1;
+  }
+  if (pos + want > text.size()) return 1;
+  for (size_t i = 1; i < want; ++i) {
+    const auto c = static_cast<unsigned char>(text[pos + i]);
+    if ((c & 0xC0) != 0x80) return 1;
+  }
+  return want;
+}
+
+std::string Normalised(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '-' || c == '_') continue;
+    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return out;
+}
+
+}  // namespace
+
+size_t CharLength(std::string_view text, size_t pos, CodePage code_page) {
+  if (pos >= text.size()) return 0;
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) return 1;
+  if (code_page == CodePage::kUtf8) return Utf8SequenceLength(text, pos);
+  return pos + 1 < text.size() ? 2 : 1;
+}
+
+char FullWidthToAscii(std::string_view text, size_t pos, CodePage code_page, size_t* length) {
+  const size_t len = CharLength(text, pos, code_page);
+  *length = len;
+  const std::string_view ch = text.substr(pos, len);
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(ch[i]); };
+  if (code_page == CodePage::kDoubleByte) {
+    if (len != 2) return '\0';
+    if (byte(0) == 0xA1 && byte(1) == 0xA1) return ' ';
+    if (byte(0) != 0xA3) return '\0';
+    if (byte(1) >= 0xB0 && byte(1) <= 0xB9) return static_cast<char>('0' + (byte(1) - 0xB0));
+    if (byte(1) == 0xAB) return '+';
+    if (byte(1) == 0xAD) return '-';
+    return '\0';
+  }
+  if (len != 3) return '\0';
+  if (byte(0) == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) return ' ';  // U+3000
+  if (byte(0) != 0xEF || byte(1) != 0xBC) return '\0';                    // U+FF00..FF3F
+  if (byte(2) >= 0x90 && byte(2) <= 0x99) return static_cast<char>('0' + (byte(2) - 0x90));
+  if (byte(2) == 0x8B) return '+';
+  if (byte(2) == 0x8D) return '-';
+  return '\0';
+}
+
+CodePage CodePageForCharset(std::string_view charset) {
+  const std::string name = Normalised(charset);
+  static constexpr std::string_view kDoubleByte[] = {"gbk",    "gb2312", "gb18030", "cp936",
+                                                     "euccn",  "big5",   "big5hkscs", "cp950"};
+  if (std::find(std::begin(kDoubleByte), std::end(kDoubleByte), name) != std::end(kDoubleByte)) {
+    return CodePage::kDoubleByte;
+  }
+  return CodePage::kUtf8;
+}
+
+CodePage CodePageForLocaleName(std::string_view locale_name) {
+  const size_t dot = locale_name.find('.');
+  if (dot == std::string_view::npos) {
+    // "C", "POSIX" and bare names carry no charset: Quillon treats them as UTF-8. A bare
+    // Chinese name such as "zh_CN" historically means GB2312.
+    return locale_name == "zh_CN" || locale_name == "zh_SG" ? CodePage::kDoubleByte
+                                                            : CodePage::kUtf8;
+  }
+  std::string_view charset = locale_name.substr(dot + 1);
+  charset = charset.substr(0, charset.find('@'));
+  return CodePageForCharset(charset);
+}
+
+}  // namespace quillon

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace quillon {
+
+// How a byte string in the system code page is cut into characters. Every rule that
+// looks for an ASCII mark "where a character begins" steps through the text with
+// CharLength, so the trailing byte of a multi-byte character never matches a mark.
+enum class CodePage {
+  kDoubleByte,  // GBK family: a byte of 0x80 or above and the next byte are one character.
+  kUtf8,        // A character is its whole UTF-8 sequence.
+};
+
+// Bytes taken by the character that begins at text[pos]: at least 1 and never past the
+// end of the text. An invalid or truncated UTF-8 sequence counts one byte at a time.
+size_t CharLength(std::string_view text, size_t pos, CodePage code_page);
+
+// The ASCII form of the full-width digit, "＋", "－" or ideographic space that begins at
+// text[pos], or '\0' when the character there is none of them. *length receives the
+// character's length in bytes either way.
+char FullWidthToAscii(std::string_view text, size_t pos, CodePage code_page, size_t* length);
+
+// The code page of a locale's character set name ("UTF-8", "GBK", "GB18030", ...).
+// Unknown names and the C/POSIX "ANSI_X3.4-1968" give UTF-8.
+CodePage CodePageForCharset(std::string_view charset);
+
+// The code page of a locale name such as "zh_CN.GBK", "zh_CN.UTF-8@x", "C" or "POSIX".
+CodePage CodePageForLocaleName(std::string_view locale_name);
+
+// The system code page, from the user's locale (platform code).
+CodePage SystemCodePage();
+
+}  // namespace quillon

@@ -1,0 +1,63 @@
+#include "text/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon {
+namespace {
+
+TEST(CodePageTest, CharLengthDoubleByte) {
+  const std::string_view text = "a\xC4\xE3,\xA3";  // "a", one GBK character, ",", a lone lead byte
+  EXPECT_EQ(CharLength(text, 0, CodePage::kDoubleByte), 1u);
+  EXPECT_EQ(CharLength(text, 1, CodePage::kDoubleByte), 2u);
+  EXPECT_EQ(CharLength(text, 3, CodePage::kDoubleByte), 1u);
+  EXPECT_EQ(CharLength(text, 4, CodePage::kDoubleByte), 1u);
+  EXPECT_EQ(CharLength(text, 5, CodePage::kDoubleByte), 0u);
+}
+
+TEST(CodePageTest, CharLengthUtf8) {
+  const std::string_view text = "a\xE4\xBD\xA0\xF0\x9F\x98\x80\xE4\xBD";  // a, 你, 😀, cut 你
+  EXPECT_EQ(CharLength(text, 0, CodePage::kUtf8), 1u);
+  EXPECT_EQ(CharLength(text, 1, CodePage::kUtf8), 3u);
+  EXPECT_EQ(CharLength(text, 4, CodePage::kUtf8), 4u);
+  EXPECT_EQ(CharLength(text, 8, CodePage::kUtf8), 1u);  // truncated sequence: byte by byte
+  EXPECT_EQ(CharLength("\x80,", 0, CodePage::kUtf8), 1u);
+}
+
+TEST(CodePageTest, FullWidthForms) {
+  struct Case {
+    std::string_view text;
+    CodePage code_page;
+    char ascii;
+    size_t length;
+  };
+  const Case cases[] = {
+      {"\xA3\xB0", CodePage::kDoubleByte, '0', 2},     {"\xA3\xB9", CodePage::kDoubleByte, '9', 2},
+      {"\xA3\xAB", CodePage::kDoubleByte, '+', 2},     {"\xA3\xAD", CodePage::kDoubleByte, '-', 2},
+      {"\xA1\xA1", CodePage::kDoubleByte, ' ', 2},     {"\xA3\xFB", CodePage::kDoubleByte, '\0', 2},
+      {"\xEF\xBC\x90", CodePage::kUtf8, '0', 3},       {"\xEF\xBC\x99", CodePage::kUtf8, '9', 3},
+      {"\xEF\xBC\x8B", CodePage::kUtf8, '+', 3},       {"\xEF\xBC\x8D", CodePage::kUtf8, '-', 3},
+      {"\xE3\x80\x80", CodePage::kUtf8, ' ', 3},       {"\xEF\xBD\x9B", CodePage::kUtf8, '\0', 3},
+      {"5", CodePage::kUtf8, '\0', 1},
+  };
+  for (const Case& c : cases) {
+    size_t length = 0;
+    EXPECT_EQ(FullWidthToAscii(c.text, 0, c.code_page, &length), c.ascii) << c.text;
+    EXPECT_EQ(length, c.length) << c.text;
+  }
+}
+
+TEST(CodePageTest, FromLocale) {
+  EXPECT_EQ(CodePageForLocaleName("C"), CodePage::kUtf8);
+  EXPECT_EQ(CodePageForLocaleName("POSIX"), CodePage::kUtf8);
+  EXPECT_EQ(CodePageForLocaleName("C.UTF-8"), CodePage::kUtf8);
+  EXPECT_EQ(CodePageForLocaleName("zh_CN.UTF-8"), CodePage::kUtf8);
+  EXPECT_EQ(CodePageForLocaleName("zh_CN.GBK"), CodePage::kDoubleByte);
+  EXPECT_EQ(CodePageForLocaleName("zh_CN.gb18030"), CodePage::kDoubleByte);
+  EXPECT_EQ(CodePageForLocaleName("zh_CN.GB2312@euro"), CodePage::kDoubleByte);
+  EXPECT_EQ(CodePageForCharset("ANSI_X3.4-1968"), CodePage::kUtf8);
+  EXPECT_EQ(CodePageForCharset("utf8"), CodePage::kUtf8);
+  EXPECT_EQ(CodePageForCharset("CP936"), CodePage::kDoubleByte);
+}
+
+}  // namespace
+}  // namespace quillon

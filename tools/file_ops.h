@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+// Whole-file and directory operations. Paths are byte strings in the system code page.
+
+// Creates or truncates path and writes bytes (nothing for an empty string). An empty
+// path or a file that cannot be opened or written gives false.
+bool WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// Writes a new file beside path and renames it over path, so that a crash or a full disk
+// never leaves a damaged file. On failure the old file stays as it was and the result is
+// the errno of the failing step.
+std::optional<int> WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// The whole content of path. A missing or unreadable file, or an empty path, gives no bytes.
+std::string ReadWholeFile(const std::string& path);
+
+// Deletes a file; false when it did not exist or could not be deleted.
+bool DeleteWholeFile(const std::string& path);
+
+// True when a file, a directory or anything else exists under that name.
+bool PathExists(const std::string& path);
+
+// The system's temporary directory (TMPDIR, else /tmp), without a trailing separator.
+std::string SystemTempDirectory();
+
+// Makes a new directory only this user can enter (mode 0700) inside parent and gives its
+// path, or nothing when it cannot be made.
+std::optional<std::string> MakePrivateDirectory(const std::string& parent);
+
+// Removes a directory and everything inside it; false when something is left.
+bool RemoveDirectoryTree(const std::string& path);
+
+// The path separator of the platform.
+inline constexpr char kPathSeparator = '/';
+
+}  // namespace quillon
