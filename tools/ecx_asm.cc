@@ -1,0 +1,116 @@
+// ecx_asm: the disassembler Quillon runs. It runs ndisasm with its own arguments and copies
+// ndisasm's standard output with every line ended by "\r\n", the line form the listing reads.
+// Standard error goes straight through; the exit status is ndisasm's (128 + n when a signal
+// ended it).
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+bool WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Copies in to standard output, turning each "\n" not already preceded by "\r" into "\r\n".
+// after_cr carries the last byte's state from one chunk to the next.
+bool CopyWithCrLf(std::string_view in, std::vector<char>& out, bool& after_cr) {
+  out.clear();
+  size_t pos = 0;
+  while (pos < in.size()) {
+    const void* hit = std::memchr(in.data() + pos, '\n', in.size() - pos);
+    const size_t end =
+        hit ? static_cast<size_t>(static_cast<const char*>(hit) - in.data()) : in.size();
+    const bool cr_before = end > pos ? in[end - 1] == '\r' : after_cr;
+    out.insert(out.end(), in.data() + pos, in.data() + end);
+    if (hit) {
+      if (!cr_before) out.push_back('\r');
+      out.push_back('\n');
+      pos = end + 1;
+      after_cr = false;
+    } else {
+      after_cr = in[end - 1] == '\r';
+      pos = end;
+    }
+  }
+  return WriteAll(std::string_view(out.data(), out.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    std::perror("ecx_asm: pipe");
+    return 126;
+  }
+  // Fewer, larger reads: ndisasm writes tens of megabytes for a few megabytes of code.
+  ::fcntl(pipe_fds[0], F_SETPIPE_SZ, 1 << 20);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+
+  std::vector<char*> args;
+  args.push_back(const_cast<char*>("ndisasm"));
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int error = ::posix_spawnp(&pid, "ndisasm", &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[1]);
+  if (error != 0) {
+    ::close(pipe_fds[0]);
+    if (error == ENOENT) {
+      std::fprintf(stderr, "ecx_asm: ndisasm not found on PATH; install nasm\n");
+      return 127;
+    }
+    std::fprintf(stderr, "ecx_asm: cannot run ndisasm: %s\n", std::strerror(error));
+    return 126;
+  }
+
+  std::vector<char> in(1 << 18);
+  std::vector<char> out;
+  out.reserve(2 * in.size());
+  bool after_cr = false;
+  bool output_ok = true;
+  for (;;) {
+    const ssize_t n = ::read(pipe_fds[0], in.data(), in.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (!CopyWithCrLf(std::string_view(in.data(), static_cast<size_t>(n)), out, after_cr)) {
+      output_ok = false;  // Our reader went away; stop ndisasm rather than let it block.
+      ::kill(pid, SIGTERM);
+      break;
+    }
+  }
+  ::close(pipe_fds[0]);
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 126;
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  if (!output_ok) return 1;
+  return WEXITSTATUS(status);
+}
