@@ -1,0 +1,265 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "tools/console_runner.h"
+
+extern char** environ;
+
+namespace quillon {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : m_fd(fd) {}
+  ~Fd() { Close(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return m_fd; }
+  bool valid() const { return m_fd >= 0; }
+  void Reset(int fd) {
+    Close();
+    m_fd = fd;
+  }
+  void Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The path to start, or empty when PATH is to be searched for the name.
+std::string ProgramInOwnFolder(const std::string& name, const std::string& own_folder) {
+  if (name.find('/') != std::string::npos) return name;
+  if (own_folder.empty()) return {};
+  std::string candidate = own_folder;
+  if (candidate.back() != '/') candidate += '/';
+  candidate += name;
+  return IsExecutableFile(candidate) ? candidate : std::string();
+}
+
+class SpawnSetup {
+ public:
+  SpawnSetup(int out_write, int err_write) {
+    posix_spawn_file_actions_init(&m_actions);
+    posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&m_actions, out_write, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&m_actions, err_write, STDERR_FILENO);
+    // Descriptors that others opened without O_CLOEXEC must not reach the tool either.
+    posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1);
+
+    posix_spawnattr_init(&m_attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&m_attributes, &none);
+    posix_spawnattr_setsigdefault(&m_attributes, &all);
+    // A group of its own, so the tool and whatever it starts can be killed together.
+    posix_spawnattr_setpgroup(&m_attributes, 0);
+    posix_spawnattr_setflags(
+        &m_attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&m_actions);
+    posix_spawnattr_destroy(&m_attributes);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  const posix_spawn_file_actions_t* actions() const { return &m_actions; }
+  const posix_spawnattr_t* attributes() const { return &m_attributes; }
+
+ private:
+  posix_spawn_file_actions_t m_actions;
+  posix_spawnattr_t m_attributes;
+};
+
+bool MakePipe(Fd& read_end, Fd& write_end) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  read_end.Reset(fds[0]);
+  write_end.Reset(fds[1]);
+  ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+  return true;
+}
+
+void WaitForExit(pid_t pid, int* status) {
+  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Reads what is waiting on fd into text, at most a few chunks so that the caller sees the
+// time and size limits often. False once the pipe has reached its end.
+bool Drain(int fd, std::string& text, bool cut_at_zero, bool& cut, size_t& total) {
+  char buffer[1 << 16];
+  for (int chunk = 0; chunk < 16; ++chunk) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EAGAIN;  // any other error ends the stream like an end of file
+    }
+    if (n == 0) return false;
+    total += static_cast<size_t>(n);
+    if (!cut) {
+      size_t keep = static_cast<size_t>(n);
+      if (cut_at_zero) {
+        if (const void* zero = std::memchr(buffer, '\0', keep)) {
+          keep = static_cast<size_t>(static_cast<const char*>(zero) - buffer);
+          cut = true;
+        }
+      }
+      text.append(buffer, keep);
+    }
+    if (static_cast<size_t>(n) < sizeof buffer) return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+ConsoleToolResult RunConsoleTool(const std::vector<std::string>& arguments,
+                                 const ConsoleToolOptions& options) {
+  ConsoleToolResult result;
+  if (arguments.empty() || arguments[0].empty()) {
+    result.start_error = EINVAL;
+    return result;
+  }
+
+  Fd out_read, out_write, err_read, err_write;
+  if (!MakePipe(out_read, out_write) || !MakePipe(err_read, err_write)) {
+    result.start_error = errno;
+    return result;
+  }
+  // Fewer wake-ups for tools that write tens of megabytes.
+  ::fcntl(out_read.get(), F_SETPIPE_SZ, 1 << 20);
+
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  {
+    SpawnSetup setup(out_write.get(), err_write.get());
+    const std::string program = ProgramInOwnFolder(arguments[0], options.own_folder);
+    const int error = program.empty() ? ::posix_spawnp(&pid, arguments[0].c_str(), setup.actions(),
+                                                       setup.attributes(), argv.data(), environ)
+                                      : ::posix_spawn(&pid, program.c_str(), setup.actions(),
+                                                      setup.attributes(), argv.data(), environ);
+    if (error != 0) {
+      result.start_error = error;
+      return result;
+    }
+  }
+  result.started = true;
+  // Only the tool (and what it starts) may hold the write ends now, so each pipe reports
+  // its end once all of them are gone.
+  out_write.Close();
+  err_write.Close();
+
+  // A descriptor that becomes readable when the tool ends; without it, poll in short steps.
+  Fd exit_fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+
+  const Clock::time_point deadline = Clock::now() + options.time_limit;
+  bool reaped = false;
+  int status = 0;
+  bool out_cut = false, err_cut = false;
+  size_t total = 0;
+  bool stop = false;
+  while (out_read.valid() || err_read.valid() || !reaped) {
+    if (!reaped && !exit_fd.valid()) {
+      const pid_t done = ::waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        reaped = true;
+        continue;
+      }
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      result.timed_out = true;
+      stop = true;
+      break;
+    }
+    int timeout = static_cast<int>(std::min<long long>(left, 1'000'000));
+    if (!reaped && !exit_fd.valid()) timeout = std::min(timeout, 5);
+
+    pollfd fds[3];
+    nfds_t count = 0;
+    int out_index = -1, err_index = -1, exit_index = -1;
+    if (out_read.valid()) {
+      out_index = static_cast<int>(count);
+      fds[count++] = {out_read.get(), POLLIN, 0};
+    }
+    if (err_read.valid()) {
+      err_index = static_cast<int>(count);
+      fds[count++] = {err_read.get(), POLLIN, 0};
+    }
+    if (!reaped && exit_fd.valid()) {
+      exit_index = static_cast<int>(count);
+      fds[count++] = {exit_fd.get(), POLLIN, 0};
+    }
+    const int ready = ::poll(fds, count, timeout);
+    if (ready < 0) {
+      // EINTR, or a passing shortage (ENOMEM): try again; the time limit still holds.
+      if (errno != EINTR) ::usleep(1000);
+      continue;
+    }
+    if (out_index >= 0 && fds[out_index].revents != 0 &&
+        !Drain(out_read.get(), result.standard_output, true, out_cut, total)) {
+      out_read.Close();
+    }
+    if (err_index >= 0 && fds[err_index].revents != 0 &&
+        !Drain(err_read.get(), result.standard_error, false, err_cut, total)) {
+      err_read.Close();
+    }
+    if (exit_index >= 0 && fds[exit_index].revents != 0 &&
+        ::waitpid(pid, &status, WNOHANG) == pid) {
+      reaped = true;
+    }
+    if (total > options.max_output_bytes) {
+      result.too_large = true;
+      stop = true;
+      break;
+    }
+  }
+
+  if (stop) {
+    // The group outlives its leader while any member is left, so this also reaches what
+    // the tool started after the tool itself has ended.
+    ::kill(-pid, SIGKILL);
+    out_read.Close();
+    err_read.Close();
+    if (!reaped) WaitForExit(pid, &status);
+    return result;
+  }
+  if (WIFEXITED(status)) {
+    result.exited = true;
+    result.exit_status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signaled = true;
+    result.signal = WTERMSIG(status);
+  }
+  return result;
+}
+
+}  // namespace quillon

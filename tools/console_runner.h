@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+// Every tool run ends by this time limit at the latest: a tool that hangs is killed together
+// with everything it started, so the window never stays frozen. nasm on a 20,000-line source
+// or ndisasm on a few megabytes takes about a second here.
+inline constexpr std::chrono::milliseconds kToolTimeLimit{30'000};
+
+// At most this many bytes are read from a tool's standard output and standard error
+// together; beyond it the tool is killed and the run reported as too large. The largest
+// listing the commands accept stays well below it.
+inline constexpr size_t kMaxToolOutputBytes = size_t{64} << 20;
+
+struct ConsoleToolOptions {
+  // A program name without a "/" is looked for here first, then on PATH. Empty: PATH only.
+  std::string own_folder;
+  std::chrono::milliseconds time_limit = kToolTimeLimit;
+  size_t max_output_bytes = kMaxToolOutputBytes;
+};
+
+// What one run did. Exactly one of these holds: not started; timed out; too large;
+// exited (exit_status); killed by a signal (signal).
+struct ConsoleToolResult {
+  bool started = false;
+  int start_error = 0;  // errno of the failed start: ENOENT when the program was found nowhere
+  bool timed_out = false;
+  bool too_large = false;
+  bool exited = false;
+  int exit_status = 0;
+  bool signaled = false;
+  int signal = 0;
+  std::string standard_output;  // in the order written, cut before its first zero byte
+  std::string standard_error;
+
+  bool Succeeded() const { return exited && exit_status == 0; }
+};
+
+// Runs arguments[0] with the arguments that follow it (no shell: each one reaches the tool
+// as it is) and waits until it has ended and both its output streams have reached their
+// end, so a process it started that still holds them is waited for too. Standard input is
+// empty; the environment and the current directory are the caller's. The tool runs in its
+// own process group, which is killed at the time limit or the output limit.
+ConsoleToolResult RunConsoleTool(const std::vector<std::string>& arguments,
+                                 const ConsoleToolOptions& options);
+
+}  // namespace quillon
