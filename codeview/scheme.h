@@ -42,6 +42,17 @@ inline constexpr int kDefaultPointSize = 12;
 // The font chooser takes face names of at most this many bytes.
 inline constexpr size_t kMaxFaceNameBytes = 31;
 
+// The largest size the font dialog offers.
+inline constexpr int kMaxEditorPointSize = 512;
+
+// The size the editor draws a scheme's point size at. A size of 0 (what a negative size in
+// the file reads as) would draw text a few pixels high, and one past what the font dialog
+// offers cannot fit on the screen; both are drawn at the built-in 12 points instead. The
+// scheme itself keeps the size it holds.
+inline constexpr int EditorPointSize(int point_size) {
+  return point_size >= 1 && point_size <= kMaxEditorPointSize ? point_size : kDefaultPointSize;
+}
+
 using SchemeColours = std::array<int, kSchemeSlotCount>;
 
 SchemeColours DefaultSchemeColours();
