@@ -71,6 +71,25 @@ TEST(ByteNotationTest, BytesToByteSetText) {
   for (CodePage cp : kBothCodePages) EXPECT_EQ(ByteSetTextToBytes(text, cp), all);
 }
 
+// Megabytes of output pass through many buffer flushes and the large-buffer path.
+TEST(ByteNotationTest, LargeTextsRoundTrip) {
+  std::mt19937 random(7);
+  std::string bytes(3 << 20, '\0');
+  for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
+  const std::string text = BytesToByteSetText(bytes);
+  ASSERT_EQ(text.front(), '{');
+  ASSERT_EQ(text.back(), '}');
+  EXPECT_EQ(ByteSetTextToBytes(text, CodePage::kUtf8), bytes);
+
+  const std::string hex = ByteSetTextToHexText(text, CodePage::kUtf8);
+  std::string expected_hex;
+  for (char b : bytes) {
+    if (!expected_hex.empty()) expected_hex.push_back(' ');
+    expected_hex += IntToHexText(static_cast<unsigned char>(b));
+  }
+  EXPECT_EQ(hex, expected_hex);
+}
+
 TEST(ByteNotationTest, ByteSetTextToBytes) {
   struct Case {
     std::string_view text;
@@ -335,36 +354,19 @@ TEST(ByteNotationTest, RemovedBraceJoinsUtf8Sequence) {
 // what SplitElements followed by ParseDecimalElement gives.
 TEST(ByteNotationTest, ReadersAgreeWithElementByElementReading) {
   static const std::string_view kPieces[] = {
-      "{",
-      "}",
-      ",",
-      " ",
-      "\t",
-      "0",
-      "1",
-      "7",
-      "9",
-      "-",
-      "+",
-      "a",
-      "\xA3\xB5",
-      "\xA3\xAD",
-      "\xA1\xA1",
-      "\xA3\xAC",
-      "\xA3\xFB",  // GBK full-width forms
-      "\xEF\xBC\x95",
-      "\xEF\xBC\x8D",
-      "\xE3\x80\x80",  // UTF-8 full-width forms
-      "\xEF",
-      "\xBC",
-      "\x95",
-      "\x81",
-      "\xE3",
-      "\x80",  // loose lead and tail bytes
-  };
+      "{", "}", ",", " ", "\t", "0", "1", "7", "9", "-", "+", "a",
+      // GBK full-width forms
+      "\xA3\xB5", "\xA3\xAD", "\xA1\xA1", "\xA3\xAC", "\xA3\xFB",
+      // UTF-8 full-width forms
+      "\xEF\xBC\x95", "\xEF\xBC\x8D", "\xE3\x80\x80",
+      // loose lead and trailing bytes
+      "\xEF", "\xBC", "\x95", "\x81", "\xE3", "\x80",
+      // runs of plain elements, long enough for the readers' block path
+      "53,192,68,54,195,", "0,1,22,255,", "4294967296,", "1234,", "7,8,9,10,11,12,13,"};
+
   std::mt19937 random(12345);
   std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
-  std::uniform_int_distribution<int> length(0, 24);
+  std::uniform_int_distribution<int> length(0, 40);
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     for (int n = length(random); n > 0; --n) text.append(kPieces[pick(random)]);
