@@ -1,11 +1,24 @@
 #include <QApplication>
-#include <QWidget>
+
+#include "app/app_icon.h"
+#include "app/font_substitutes.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/program_folder.h"
+#include "app/shut_down.h"
+#include "text/codepage.h"
 
 int main(int argc, char** argv) {
+  // data.dsn and the tools are found beside the program.
+  quillon::EnterProgramFolder();
+  quillon::RegisterShutDown();
+
   QApplication app(argc, argv);
-  QWidget window;
-  window.setWindowTitle(QStringLiteral("Quillon  Doru分享"));
-  window.setFixedSize(1511, 684);
-  window.show();
+  QApplication::setWindowIcon(quillon::ApplicationIcon());
+  quillon::InstallFontSubstitutions();
+
+  quillon::Program program(quillon::SystemCodePage());
+  program.Window().RaiseCreated();
+  program.Window().ShowCentred();
   return app.exec();
 }

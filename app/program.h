@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/app_state.h"
+#include "text/codepage.h"
+
+namespace quillon {
+
+class MainWindow;
+
+// The program's window, its state and the bindings between them.
+class Program {
+ public:
+  explicit Program(CodePage code_page);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  MainWindow& Window() { return *m_window; }
+  const AppState& State() const { return m_state; }
+
+  // The window's created event: reserves the two temporary paths inside a private
+  // directory of this process, then runs the code view's start-up.
+  void StartUp(const std::string& temp_parent);
+
+ private:
+  void BindEvents();
+  // The code view's start-up steps: scheme file, font chooser, lexer, picker routes, colours.
+  void StartCodeView();
+
+  AppState m_state;
+  std::unique_ptr<MainWindow> m_window;
+};
+
+}  // namespace quillon
