@@ -21,6 +21,7 @@
 #include "app/color_picker.h"
 #include "app/colour_palette.h"
 #include "app/common_dlg.h"
+#include "app/font_substitutes.h"
 #include "app/status_bar.h"
 #include "codeview/scheme.h"
 #include "codeview/scheme_block.h"
@@ -236,6 +237,21 @@ TEST_F(CodeViewTest, SchemeFontAndMargins) {
   m_view.font_chooser->SetFaceName(QStringLiteral("文泉驿等宽微米黑"));
   ApplyColourScheme(m_view);
   EXPECT_EQ(Font(6), "文泉驿等宽微米黑");
+}
+
+TEST_F(CodeViewTest, FixedsysDrawsAsAFixedPitchFace) {
+  InstallFontSubstitutions();
+  StartCodeView(m_view);
+  EXPECT_EQ(m_view.font_chooser->FaceName(), QStringLiteral("Fixedsys"));
+  for (int style : {5, 6, 7}) {
+    EXPECT_EQ(Font(style), "Fixedsys");
+    const long wide = m_view.editor->SendScintilla(Sci::SCI_TEXTWIDTH, style, "WWWW");
+    const long narrow = m_view.editor->SendScintilla(Sci::SCI_TEXTWIDTH, style, "iiii");
+    EXPECT_GT(narrow, 0);
+    EXPECT_EQ(wide, narrow) << style;
+  }
+  SaveScheme(m_view);
+  EXPECT_EQ(ReadWholeFile(m_view.scheme_path), DefaultSchemeBlock());
 }
 
 TEST_F(CodeViewTest, SizesTheEditorCannotDrawUseTheBuiltInSize) {
