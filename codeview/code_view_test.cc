@@ -320,6 +320,19 @@ TEST_F(CodeViewTest, StartCodeView) {
   }
 }
 
+TEST_F(CodeViewTest, OnAGbkSystemTheFileHoldsGbk) {
+  m_view.code_page = CodePage::kDoubleByte;
+  m_view.font_chooser = new CommonDlg(CodePage::kDoubleByte, &m_window);
+  const std::string song_gbk = "\xCB\xCE\xCC\xE5";
+  ASSERT_TRUE(WriteWholeFile(m_view.scheme_path, PackSchemeBlock("1,2,3\r\n" + song_gbk + ",10")));
+  StartCodeView(m_view);
+  EXPECT_EQ(m_view.font_chooser->FaceName(), QStringLiteral("宋体"));
+  EXPECT_EQ(Font(6), "宋体");  // the component takes UTF-8 names
+  SaveScheme(m_view);
+  const std::string text = UnpackSchemeBlock(ReadWholeFile(m_view.scheme_path));
+  EXPECT_EQ(text.substr(text.find("\r\n")), "\r\n" + song_gbk + ",10");
+}
+
 // Opens the picker's drop-down the way a user does and clicks preset index.
 void ConfirmPreset(ColorPicker* picker, int index) {
   QTest::mouseClick(picker, Qt::LeftButton);
