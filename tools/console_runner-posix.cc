@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "tools/console_runner.h"
 
@@ -108,9 +110,10 @@ void WaitForExit(pid_t pid, int* status) {
   }
 }
 
-// Reads what is waiting on fd into text, at most a few chunks so that the caller sees the
-// time and size limits often. False once the pipe has reached its end.
-bool Drain(int fd, std::string& text, bool cut_at_zero, bool& cut, size_t& total) {
+// Reads what is waiting on fd, at most a few chunks so that the caller sees the time and
+// size limits often, and hands it to take. False once the pipe has reached its end.
+template <typename Take>
+bool Drain(int fd, bool cut_at_zero, bool& cut, size_t& total, const Take& take) {
   char buffer[1 << 16];
   for (int chunk = 0; chunk < 16; ++chunk) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -128,7 +131,7 @@ bool Drain(int fd, std::string& text, bool cut_at_zero, bool& cut, size_t& total
           cut = true;
         }
       }
-      text.append(buffer, keep);
+      if (keep > 0) take(std::string_view(buffer, keep));
     }
     if (static_cast<size_t>(n) < sizeof buffer) return true;
   }
@@ -137,129 +140,157 @@ bool Drain(int fd, std::string& text, bool cut_at_zero, bool& cut, size_t& total
 
 }  // namespace
 
-ConsoleToolResult RunConsoleTool(const std::vector<std::string>& arguments,
-                                 const ConsoleToolOptions& options) {
-  ConsoleToolResult result;
-  if (arguments.empty() || arguments[0].empty()) {
-    result.start_error = EINVAL;
-    return result;
-  }
+struct ConsoleToolRun::Process {
+  pid_t pid = 0;
+  Fd out_read;
+  Fd err_read;
+  Fd exit_fd;  // readable when the tool ends; without it, poll in short steps
+  Clock::time_point deadline;
+  bool reaped = false;
+  int status = 0;
 
-  Fd out_read, out_write, err_read, err_write;
-  if (!MakePipe(out_read, out_write) || !MakePipe(err_read, err_write)) {
-    result.start_error = errno;
-    return result;
+  // Kills the whole group and reaps the tool. The group outlives its leader while any
+  // member is left, so this also reaches what the tool started after it has ended.
+  void Kill() {
+    ::kill(-pid, SIGKILL);
+    out_read.Close();
+    err_read.Close();
+    if (!reaped) WaitForExit(pid, &status);
+    reaped = true;
   }
-  // Fewer wake-ups for tools that write tens of megabytes.
-  ::fcntl(out_read.get(), F_SETPIPE_SZ, 1 << 20);
+};
+
+ConsoleToolRun::ConsoleToolRun(const std::vector<std::string>& arguments,
+                               ConsoleToolOptions options)
+    : m_options(std::move(options)) {
+  if (arguments.empty() || arguments[0].empty()) {
+    m_result.start_error = EINVAL;
+    return;
+  }
+  auto process = std::make_unique<Process>();
+  Fd out_write, err_write;
+  if (!MakePipe(process->out_read, out_write) || !MakePipe(process->err_read, err_write)) {
+    m_result.start_error = errno;
+    return;
+  }
+  // Fewer wake-ups for tools that write tens of megabytes, and room for a whole small
+  // listing while the caller does other work.
+  ::fcntl(process->out_read.get(), F_SETPIPE_SZ, 1 << 20);
 
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
-  pid_t pid = 0;
   {
     SpawnSetup setup(out_write.get(), err_write.get());
-    const std::string program = ProgramInOwnFolder(arguments[0], options.own_folder);
-    const int error = program.empty() ? ::posix_spawnp(&pid, arguments[0].c_str(), setup.actions(),
-                                                       setup.attributes(), argv.data(), environ)
-                                      : ::posix_spawn(&pid, program.c_str(), setup.actions(),
-                                                      setup.attributes(), argv.data(), environ);
+    const std::string program = ProgramInOwnFolder(arguments[0], m_options.own_folder);
+    const int error = program.empty()
+                          ? ::posix_spawnp(&process->pid, arguments[0].c_str(), setup.actions(),
+                                           setup.attributes(), argv.data(), environ)
+                          : ::posix_spawn(&process->pid, program.c_str(), setup.actions(),
+                                          setup.attributes(), argv.data(), environ);
     if (error != 0) {
-      result.start_error = error;
-      return result;
+      m_result.start_error = error;
+      return;
     }
   }
-  result.started = true;
-  // Only the tool (and what it starts) may hold the write ends now, so each pipe reports
-  // its end once all of them are gone.
-  out_write.Close();
-  err_write.Close();
+  m_result.started = true;
+  process->deadline = Clock::now() + m_options.time_limit;
+  process->exit_fd.Reset(static_cast<int>(::syscall(SYS_pidfd_open, process->pid, 0)));
+  // Only the tool (and what it starts) holds the write ends now, so each pipe reports its
+  // end once all of them are gone.
+  m_process = std::move(process);
+}
 
-  // A descriptor that becomes readable when the tool ends; without it, poll in short steps.
-  Fd exit_fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+ConsoleToolRun::~ConsoleToolRun() {
+  if (m_process) m_process->Kill();
+}
 
-  const Clock::time_point deadline = Clock::now() + options.time_limit;
-  bool reaped = false;
-  int status = 0;
+ConsoleToolResult ConsoleToolRun::Finish() {
+  if (!m_process) return std::move(m_result);
+  Process& p = *m_process;
   bool out_cut = false, err_cut = false;
   size_t total = 0;
-  bool stop = false;
-  while (out_read.valid() || err_read.valid() || !reaped) {
-    if (!reaped && !exit_fd.valid()) {
-      const pid_t done = ::waitpid(pid, &status, WNOHANG);
-      if (done == pid) {
-        reaped = true;
-        continue;
-      }
+  const auto keep_output = [this](std::string_view piece) {
+    if (m_options.on_output) {
+      m_options.on_output(piece);
+    } else {
+      m_result.standard_output.append(piece);
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  };
+  const auto keep_error = [this](std::string_view piece) { m_result.standard_error.append(piece); };
+  bool stop = false;
+  while (p.out_read.valid() || p.err_read.valid() || !p.reaped) {
+    if (!p.reaped && !p.exit_fd.valid() && ::waitpid(p.pid, &p.status, WNOHANG) == p.pid) {
+      p.reaped = true;
+      continue;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(p.deadline - Clock::now()).count();
     if (left <= 0) {
-      result.timed_out = true;
+      m_result.timed_out = true;
       stop = true;
       break;
     }
     int timeout = static_cast<int>(std::min<long long>(left, 1'000'000));
-    if (!reaped && !exit_fd.valid()) timeout = std::min(timeout, 5);
+    if (!p.reaped && !p.exit_fd.valid()) timeout = std::min(timeout, 5);
 
     pollfd fds[3];
     nfds_t count = 0;
     int out_index = -1, err_index = -1, exit_index = -1;
-    if (out_read.valid()) {
+    if (p.out_read.valid()) {
       out_index = static_cast<int>(count);
-      fds[count++] = {out_read.get(), POLLIN, 0};
+      fds[count++] = {p.out_read.get(), POLLIN, 0};
     }
-    if (err_read.valid()) {
+    if (p.err_read.valid()) {
       err_index = static_cast<int>(count);
-      fds[count++] = {err_read.get(), POLLIN, 0};
+      fds[count++] = {p.err_read.get(), POLLIN, 0};
     }
-    if (!reaped && exit_fd.valid()) {
+    if (!p.reaped && p.exit_fd.valid()) {
       exit_index = static_cast<int>(count);
-      fds[count++] = {exit_fd.get(), POLLIN, 0};
+      fds[count++] = {p.exit_fd.get(), POLLIN, 0};
     }
-    const int ready = ::poll(fds, count, timeout);
-    if (ready < 0) {
+    if (::poll(fds, count, timeout) < 0) {
       // EINTR, or a passing shortage (ENOMEM): try again; the time limit still holds.
       if (errno != EINTR) ::usleep(1000);
       continue;
     }
     if (out_index >= 0 && fds[out_index].revents != 0 &&
-        !Drain(out_read.get(), result.standard_output, true, out_cut, total)) {
-      out_read.Close();
+        !Drain(p.out_read.get(), true, out_cut, total, keep_output)) {
+      p.out_read.Close();
     }
     if (err_index >= 0 && fds[err_index].revents != 0 &&
-        !Drain(err_read.get(), result.standard_error, false, err_cut, total)) {
-      err_read.Close();
+        !Drain(p.err_read.get(), false, err_cut, total, keep_error)) {
+      p.err_read.Close();
     }
     if (exit_index >= 0 && fds[exit_index].revents != 0 &&
-        ::waitpid(pid, &status, WNOHANG) == pid) {
-      reaped = true;
+        ::waitpid(p.pid, &p.status, WNOHANG) == p.pid) {
+      p.reaped = true;
     }
-    if (total > options.max_output_bytes) {
-      result.too_large = true;
+    if (total > m_options.max_output_bytes) {
+      m_result.too_large = true;
       stop = true;
       break;
     }
   }
 
   if (stop) {
-    // The group outlives its leader while any member is left, so this also reaches what
-    // the tool started after the tool itself has ended.
-    ::kill(-pid, SIGKILL);
-    out_read.Close();
-    err_read.Close();
-    if (!reaped) WaitForExit(pid, &status);
-    return result;
+    p.Kill();
+  } else if (WIFEXITED(p.status)) {
+    m_result.exited = true;
+    m_result.exit_status = WEXITSTATUS(p.status);
+  } else if (WIFSIGNALED(p.status)) {
+    m_result.signaled = true;
+    m_result.signal = WTERMSIG(p.status);
   }
-  if (WIFEXITED(status)) {
-    result.exited = true;
-    result.exit_status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.signaled = true;
-    result.signal = WTERMSIG(status);
-  }
-  return result;
+  m_process.reset();
+  return std::move(m_result);
+}
+
+ConsoleToolResult RunConsoleTool(const std::vector<std::string>& arguments,
+                                 const ConsoleToolOptions& options) {
+  return ConsoleToolRun(arguments, options).Finish();
 }
 
 }  // namespace quillon

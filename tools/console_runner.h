@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillon {
@@ -22,6 +25,9 @@ struct ConsoleToolOptions {
   std::string own_folder;
   std::chrono::milliseconds time_limit = kToolTimeLimit;
   size_t max_output_bytes = kMaxToolOutputBytes;
+  // When set, standard output is handed here piece by piece as it arrives (still cut before
+  // its first zero byte) instead of being kept in standard_output.
+  std::function<void(std::string_view)> on_output;
 };
 
 // What one run did. Exactly one of these holds: not started; timed out; too large;
@@ -39,6 +45,27 @@ struct ConsoleToolResult {
   std::string standard_error;
 
   bool Succeeded() const { return exited && exit_status == 0; }
+};
+
+// One tool run, started at construction. Finish waits for it as RunConsoleTool does; the
+// caller may do other work in between while the tool runs. A run that is never finished is
+// killed, together with everything it started, and reaped when the object goes.
+class ConsoleToolRun {
+ public:
+  ConsoleToolRun(const std::vector<std::string>& arguments, ConsoleToolOptions options);
+  ~ConsoleToolRun();
+  ConsoleToolRun(const ConsoleToolRun&) = delete;
+  ConsoleToolRun& operator=(const ConsoleToolRun&) = delete;
+
+  // Waits until the tool has ended (or is killed at a limit) and gives what happened. Call
+  // it once.
+  ConsoleToolResult Finish();
+
+ private:
+  struct Process;
+  ConsoleToolOptions m_options;
+  ConsoleToolResult m_result;
+  std::unique_ptr<Process> m_process;
 };
 
 // Runs arguments[0] with the arguments that follow it (no shell: each one reaches the tool

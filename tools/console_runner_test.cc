@@ -174,6 +174,37 @@ TEST(ConsoleRunnerTest, AHangingToolAndWhatItStartedAreKilledAtTheLimit) {
   EXPECT_TRUE(ProcessGoesAway(child));
 }
 
+TEST(ConsoleRunnerTest, OutputCanBeTakenPieceByPiece) {
+  for (const std::string& mode : {std::string("big"), std::string("zero")}) {
+    SCOPED_TRACE(mode);
+    std::string pieces;
+    ConsoleToolOptions options;
+    options.on_output = [&pieces](std::string_view piece) { pieces.append(piece); };
+    const ConsoleToolResult result = RunTool({Helper(), mode, "3"}, options);
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.standard_output, "");
+    EXPECT_EQ(pieces, RunTool({Helper(), mode, "3"}).standard_output);
+  }
+}
+
+TEST(ConsoleRunnerTest, ARunNeverFinishedIsKilledWithWhatItStarted) {
+  ScopedTempDir dir;
+  const std::string pid_file = dir.File("pids");
+  {
+    ConsoleToolRun run({Helper(), "hang", pid_file}, {});
+    for (int i = 0; i < 1000 && !PathExists(pid_file); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  std::istringstream pids(ReadWholeFile(pid_file));
+  pid_t tool = 0, child = 0;
+  ASSERT_TRUE(pids >> tool >> child);
+  errno = 0;
+  EXPECT_EQ(::kill(tool, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+  EXPECT_TRUE(ProcessGoesAway(child));
+}
+
 TEST(ConsoleRunnerTest, ACommandFoundNowhereIsNotStarted) {
   ScopedTempDir dir;
   ConsoleToolOptions options;

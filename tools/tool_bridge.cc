@@ -1,0 +1,263 @@
+#include "tools/tool_bridge.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QString>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/code_style_edit.h"
+#include "app/edit_box.h"
+#include "app/list_view.h"
+#include "app/qt_text.h"
+#include "app/status_bar.h"
+#include "bytes/byte_notation.h"
+#include "tools/assembler_error.h"
+#include "tools/file_ops.h"
+#include "tools/listing.h"
+#include "tools/listing_collector.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr char kSourceHeader[] = "bits 32\r\n";
+
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Deletes a temporary file on every way out of a command.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& path) : m_path(path) {}
+  ~TempFile() { Delete(); }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  void Delete() {
+    if (!m_path.empty()) DeleteWholeFile(m_path);
+  }
+
+ private:
+  const std::string& m_path;
+};
+
+std::string ToolFolder(const ToolBridge& bridge) {
+  if (!bridge.tool_folder.empty()) return bridge.tool_folder;
+  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+}
+
+ConsoleToolOptions ToolOptions(const ToolBridge& bridge) {
+  ConsoleToolOptions options;
+  options.own_folder = ToolFolder(bridge);
+  options.time_limit = bridge.time_limit;
+  return options;
+}
+
+QString Local(std::string_view bytes, const ToolBridge& bridge) {
+  return ToQString(bytes, bridge.code_page);
+}
+
+QString FirstLine(std::string_view text, const ToolBridge& bridge) {
+  while (!text.empty() && (text.front() == '\n' || text.front() == '\r')) text.remove_prefix(1);
+  text = text.substr(0, text.find('\n'));
+  while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return Local(text, bridge);
+}
+
+// Why a run that did not succeed failed, for tool (eax_asm or ecx_asm) over backend (nasm
+// or ndisasm). Empty when the tool ran and exited with a failure status of its own.
+QString RunFailureCause(const ConsoleToolResult& result, const QString& tool,
+                        const QString& backend, std::chrono::milliseconds time_limit) {
+  if (!result.started) {
+    if (result.start_error == ENOENT) return QStringLiteral("找不到 %1").arg(tool);
+    return QStringLiteral("无法启动 %1（%2）")
+        .arg(tool, QString::fromLocal8Bit(std::strerror(result.start_error)));
+  }
+  if (result.timed_out) {
+    return QStringLiteral("%1 超过 %2 秒未结束，已终止")
+        .arg(tool)
+        .arg(std::chrono::ceil<std::chrono::seconds>(time_limit).count());
+  }
+  if (result.too_large) return QStringLiteral("%1 输出过多，已终止").arg(tool);
+  if (result.signaled) return QStringLiteral("%1 异常终止（信号 %2）").arg(tool).arg(result.signal);
+  if (result.exit_status == 127) return QStringLiteral("找不到 %1").arg(backend);
+  return {};
+}
+
+std::string ReadBinaryOutput(const std::string& path, bool* too_large, uintmax_t* size) {
+  std::error_code error;
+  *size = std::filesystem::file_size(path, error);
+  *too_large = !error && *size > kMaxToolBytes;
+  if (*too_large) return {};
+  return ReadWholeFile(path);
+}
+
+void PutCaretOnLine(CodeStyleEdit* editor, int line) {
+  editor->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, static_cast<unsigned long>(line - 1));
+  editor->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+}
+
+// Replaces the listing's rows and the editor's text; the editor's change is one undo step,
+// so a single undo brings back what it held before.
+void ShowRows(const ToolBridge& bridge, std::vector<ListingRow> rows) {
+  const std::string text = ListingEditorText(rows);
+  bridge.listing->ReplaceRows(std::move(rows));
+  CodeStyleEdit* editor = bridge.editor;
+  editor->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+  editor->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+  editor->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(text.size()),
+                        text.data());
+  editor->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+}
+
+// A disassembler run on the file at binary_path, started at construction; its output is
+// read into rows while it runs.
+class Disassembly {
+ public:
+  // code_bytes: the size of the code, which bounds the number of rows.
+  Disassembly(const ToolBridge& bridge, size_t code_bytes)
+      : m_bridge(bridge),
+        m_collector(bridge.code_page, code_bytes),
+        m_run(Arguments(bridge), Options()) {}
+
+  // Waits for the tool, deletes the input file and shows the rows, or keeps the listing and
+  // the editor and names the failure.
+  void Finish() {
+    const ConsoleToolResult result = m_run.Finish();
+    DeleteWholeFile(m_bridge.binary_path);
+    if (!result.Succeeded()) {
+      QString cause = RunFailureCause(result, QStringLiteral("ecx_asm"), QStringLiteral("ndisasm"),
+                                      m_bridge.time_limit);
+      if (cause.isEmpty()) cause = FirstLine(result.standard_error, m_bridge);
+      if (cause.isEmpty()) cause = QStringLiteral("ecx_asm 退出码 %1").arg(result.exit_status);
+      m_bridge.status->ShowText(QStringLiteral("反汇编失败：") + cause);
+      return;
+    }
+    ShowRows(m_bridge, m_collector.Finish());
+    m_bridge.status->Clear();
+  }
+
+ private:
+  static std::vector<std::string> Arguments(const ToolBridge& bridge) {
+    return {"ecx_asm", "-b", "32", bridge.binary_path};
+  }
+  ConsoleToolOptions Options() {
+    ConsoleToolOptions options = ToolOptions(m_bridge);
+    options.on_output = [this](std::string_view piece) { m_collector.Add(piece); };
+    return options;
+  }
+
+  const ToolBridge& m_bridge;
+  ListingCollector m_collector;
+  ConsoleToolRun m_run;
+};
+
+}  // namespace
+
+void SplitListingBytes(ListView* listing, int row, std::string_view digits) {
+  auto [decimal, hex] = ListingByteCells(digits);
+  listing->SetCell(row, 2, std::move(decimal));
+  listing->SetCell(row, 3, std::move(hex));
+}
+
+void FillListing(const ToolBridge& bridge, std::string_view listing_text) {
+  ShowRows(bridge, ParseListing(listing_text, bridge.code_page));
+}
+
+void Disassemble(const ToolBridge& bridge) {
+  if (bridge.binary_path.empty()) {
+    bridge.status->ShowText(QStringLiteral("无法反汇编：没有可用的临时目录"));
+    return;
+  }
+  WaitCursor wait;
+  const std::string field = FromQString(bridge.bytes->Text(), bridge.code_page);
+  const std::string bytes =
+      IsByteSetText(field, bridge.code_page)
+          ? ByteSetTextToBytes(field, bridge.code_page)
+          : ByteSetTextToBytes(HexTextToByteSetText(field, bridge.code_page), bridge.code_page);
+  if (bytes.size() > kMaxToolBytes) {
+    bridge.status->ShowText(QStringLiteral("字节过多（%1 字节，最多 %2 字节），未反汇编")
+                                .arg(bytes.size())
+                                .arg(kMaxToolBytes));
+    return;
+  }
+  TempFile binary(bridge.binary_path);
+  if (!WriteWholeFile(bridge.binary_path, bytes)) {
+    bridge.status->ShowText(QStringLiteral("反汇编失败：无法写入临时文件"));
+    return;
+  }
+  Disassembly(bridge, bytes.size()).Finish();
+}
+
+void Assemble(const ToolBridge& bridge) {
+  if (bridge.source_path.empty() || bridge.binary_path.empty()) {
+    bridge.status->ShowText(QStringLiteral("无法汇编：没有可用的临时目录"));
+    return;
+  }
+  WaitCursor wait;
+  TempFile source(bridge.source_path);
+  TempFile binary(bridge.binary_path);
+  // A file left from an earlier run must not pass for this run's output.
+  binary.Delete();
+  if (!WriteWholeFile(bridge.source_path, kSourceHeader + bridge.editor->Text())) {
+    bridge.status->ShowText(QStringLiteral("汇编失败：无法写入临时文件"));
+    return;
+  }
+  const ConsoleToolResult result = RunConsoleTool(
+      {"eax_asm", bridge.source_path, "-o", bridge.binary_path}, ToolOptions(bridge));
+
+  if (!result.Succeeded() || !PathExists(bridge.binary_path)) {
+    const QString cause = RunFailureCause(result, QStringLiteral("eax_asm"), QStringLiteral("nasm"),
+                                          bridge.time_limit);
+    if (!cause.isEmpty()) {
+      bridge.status->ShowText(QStringLiteral("汇编失败：") + cause);
+      return;
+    }
+    const AssemblerError error = FirstAssemblerError(result.standard_error, bridge.source_path);
+    // The source file has the "bits 32" line in front of the editor's first line.
+    const int line = error.line - 1;
+    QString message = Local(error.message, bridge);
+    if (message.isEmpty()) {
+      message = result.Succeeded() ? QStringLiteral("汇编器没有生成输出文件")
+                                   : QStringLiteral("eax_asm 退出码 %1").arg(result.exit_status);
+    }
+    if (line >= 1) {
+      bridge.status->ShowText(QStringLiteral("汇编失败（第 %1 行）：%2").arg(line).arg(message));
+      PutCaretOnLine(bridge.editor, line);
+    } else {
+      bridge.status->ShowText(QStringLiteral("汇编失败：") + message);
+    }
+    return;
+  }
+
+  bool too_large = false;
+  uintmax_t size = 0;
+  const std::string bytes = ReadBinaryOutput(bridge.binary_path, &too_large, &size);
+  source.Delete();
+  if (too_large) {
+    bridge.status->ShowText(QStringLiteral("汇编结果过大（%1 字节，最多 %2 字节），未显示")
+                                .arg(size)
+                                .arg(kMaxToolBytes));
+    return;
+  }
+  // The byte field is about to hold exactly the bytes that the assembler's output file
+  // holds, so the disassembly of the field starts on that file at once and runs while the
+  // field lays out its new text.
+  Disassembly disassembly(bridge, bytes.size());
+  bridge.bytes->SetText(Local(BytesToByteSetText(bytes), bridge));
+  bridge.status->Clear();
+  disassembly.Finish();
+}
+
+}  // namespace quillon

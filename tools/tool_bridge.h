@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "text/codepage.h"
+#include "tools/console_runner.h"
+
+namespace quillon {
+
+class CodeStyleEdit;
+class EditBox;
+class ListView;
+class StatusBar;
+
+// The most bytes the commands hand to the disassembler or take from the assembler. A
+// mebibyte of code makes about 430,000 listing rows and 18 MB of disassembler output, which
+// the window takes in about a second; larger inputs are refused with a status message.
+inline constexpr size_t kMaxToolBytes = size_t{1} << 20;
+
+// The controls and paths the assemble and disassemble commands work on.
+struct ToolBridge {
+  CodeStyleEdit* editor = nullptr;
+  EditBox* bytes = nullptr;
+  ListView* listing = nullptr;
+  StatusBar* status = nullptr;
+  std::string source_path;  // empty when no private temporary directory could be made
+  std::string binary_path;
+  CodePage code_page = CodePage::kUtf8;
+  // Where eax_asm and ecx_asm are looked for before PATH; empty: the program's own folder.
+  std::string tool_folder;
+  std::chrono::milliseconds time_limit = kToolTimeLimit;
+};
+
+// Assembles the editor's text and shows the bytes in the byte field, then disassembles
+// them. On failure the editor, byte field and listing stay as they were and the status bar
+// names the cause, with the caret on the line of the first error.
+void Assemble(const ToolBridge& bridge);
+
+// Disassembles the bytes of the byte field (a decimal byte set or hex byte text) into the
+// listing and the editor. On failure both stay as they were and the status bar says why.
+void Disassemble(const ToolBridge& bridge);
+
+// Replaces the listing's rows and the editor's text by those of the disassembler's output.
+// The editor's change is one undo step.
+void FillListing(const ToolBridge& bridge, std::string_view listing_text);
+
+// Sets the decimal and hexadecimal byte cells (columns 2 and 3) of one listing row from the
+// hexadecimal digits of the disassembler's byte field.
+void SplitListingBytes(ListView* listing, int row, std::string_view digits);
+
+}  // namespace quillon

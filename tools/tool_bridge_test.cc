@@ -1,0 +1,294 @@
+#include "tools/tool_bridge.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/code_style_edit.h"
+#include "app/edit_box.h"
+#include "app/list_view.h"
+#include "app/status_bar.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "tools/file_ops.h"
+
+namespace quillon {
+namespace {
+
+using Row = std::vector<std::string>;
+
+std::string BinFolder() {
+  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  return names;
+}
+
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& path) {
+    const char* old = std::getenv("PATH");
+    m_old = old ? old : "";
+    ::setenv("PATH", path.c_str(), 1);
+  }
+  ~ScopedPath() { ::setenv("PATH", m_old.c_str(), 1); }
+
+ private:
+  std::string m_old;
+};
+
+class ToolBridgeTest : public testing::Test {
+ protected:
+  ToolBridgeTest()
+      : m_editor(CodePage::kUtf8), m_listing(CodePage::kUtf8), m_temp(m_dir.File("temp")) {
+    ::mkdir(m_temp.c_str(), 0700);
+    m_bridge.editor = &m_editor;
+    m_bridge.bytes = &m_bytes;
+    m_bridge.listing = &m_listing;
+    m_bridge.status = &m_status;
+    m_bridge.source_path = m_temp + "/1a2b.tmp";
+    m_bridge.binary_path = m_temp + "/1a2c.tmp";
+    m_bridge.code_page = CodePage::kUtf8;
+    m_bridge.tool_folder = BinFolder();
+  }
+
+  // Whatever the command did, it left no temporary file behind.
+  void TearDown() override { EXPECT_EQ(Entries(m_temp), std::vector<std::string>()); }
+
+  std::vector<Row> Rows() const {
+    std::vector<Row> rows;
+    for (int i = 0; i < m_listing.RowCount(); ++i) {
+      const auto& cells = m_listing.Row(i).cells;
+      rows.emplace_back(cells.begin(), cells.end());
+    }
+    return rows;
+  }
+
+  // A state that a command must either replace or keep whole.
+  void FillWithOldState() {
+    m_editor.SetText("old text\r\n");
+    m_bytes.SetText(QStringLiteral("{1,2}"));
+    m_listing.ReplaceRows({ListingRow{{"1", "00000000", "1", "01", "old"}}});
+    m_status.ShowText(QStringLiteral("earlier message"));
+  }
+  void ExpectOldStateKept() {
+    EXPECT_EQ(m_editor.Text(), "old text\r\n");
+    EXPECT_EQ(m_bytes.Text(), QStringLiteral("{1,2}"));
+    EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "1", "01", "old"}}));
+  }
+
+  long CaretLine() {
+    const long position = m_editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    return m_editor.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                  static_cast<unsigned long>(position));
+  }
+
+  ScopedTempDir m_dir;
+  CodeStyleEdit m_editor;
+  EditBox m_bytes;
+  ListView m_listing;
+  StatusBar m_status;
+  std::string m_temp;
+  ToolBridge m_bridge;
+};
+
+TEST_F(ToolBridgeTest, AssemblesSourceToBytesAndDisassemblesThemBack) {
+  FillWithOldState();
+  m_editor.SetText("push ebp\r\nmov ebp,esp ; frame\r\n\r\nret");
+  Assemble(m_bridge);
+  EXPECT_EQ(m_bytes.Text(), QStringLiteral("{85,137,229,195}"));
+  EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "85", "55", "push ebp"},
+                                      {"2", "00000001", "137 229", "89 E5", "mov ebp,esp"},
+                                      {"3", "00000003", "195", "C3", "ret"}}));
+  EXPECT_EQ(m_editor.Text(), "push ebp\r\nmov ebp,esp\r\nret\r\n");
+  EXPECT_EQ(m_status.Text(), QString());
+}
+
+TEST_F(ToolBridgeTest, AssembleEdgeSources) {
+  struct Case {
+    std::string source;
+    QString bytes;
+    std::vector<Row> rows;
+    std::string editor;
+  };
+  const Case cases[] = {
+      {"nop", QStringLiteral("{144}"), {{"1", "00000000", "144", "90", "nop"}}, "nop\r\n"},
+      {"", QStringLiteral("{}"), {}, ""},
+      {"; only a comment\r\n", QStringLiteral("{}"), {}, ""},
+      // A mode line of the user's own after the one put in front.
+      {"bits 16\r\nret\r\nbits 32\r\nint3",
+       QStringLiteral("{195,204}"),
+       {{"1", "00000000", "195", "C3", "ret"}, {"2", "00000001", "204", "CC", "int3"}},
+       "ret\r\nint3\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    FillWithOldState();
+    m_editor.SetText(c.source);
+    Assemble(m_bridge);
+    EXPECT_EQ(m_bytes.Text(), c.bytes);
+    EXPECT_EQ(Rows(), c.rows);
+    EXPECT_EQ(m_editor.Text(), c.editor);
+    EXPECT_EQ(m_status.Text(), QString());
+    EXPECT_EQ(Entries(m_temp), std::vector<std::string>());
+  }
+}
+
+TEST_F(ToolBridgeTest, DisassemblesEitherNotation) {
+  const std::vector<Row> hex_rows = {{"1", "00000000", "225 216", "E1 D8", "loope 0xffffffda"},
+                                     {"2", "00000002", "83", "53", "push ebx"},
+                                     {"3", "00000003", "168 195", "A8 C3", "test al,0xc3"}};
+  struct Case {
+    QString field;
+    std::vector<Row> rows;
+    std::string editor;
+  };
+  const Case cases[] = {
+      {QStringLiteral("E1 D8 53 A8 C3"), hex_rows,
+       "loope 0xffffffda\r\npush ebx\r\ntest al,0xc3\r\n"},
+      {QStringLiteral("{225,216,83,168,195}"), hex_rows,
+       "loope 0xffffffda\r\npush ebx\r\ntest al,0xc3\r\n"},
+      {QStringLiteral("{144}"), {{"1", "00000000", "144", "90", "nop"}}, "nop\r\n"},
+      {QStringLiteral("{}"), {}, ""},
+      {QString(), {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field.toStdString());
+    FillWithOldState();
+    m_bytes.SetText(c.field);
+    Disassemble(m_bridge);
+    EXPECT_EQ(m_bytes.Text(), c.field);
+    EXPECT_EQ(Rows(), c.rows);
+    EXPECT_EQ(m_editor.Text(), c.editor);
+    EXPECT_EQ(m_status.Text(), QString());
+  }
+}
+
+TEST_F(ToolBridgeTest, RejectedSourceKeepsEverythingAndNamesTheEditorLine) {
+  FillWithOldState();
+  const std::string source = "nop\r\nnop\r\nmov eax,\r\nret\r\n";
+  m_editor.SetText(source);
+  Assemble(m_bridge);
+  EXPECT_EQ(m_editor.Text(), source);
+  EXPECT_EQ(m_bytes.Text(), QStringLiteral("{1,2}"));
+  EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "1", "01", "old"}}));
+  EXPECT_EQ(m_status.Text(),
+            QStringLiteral("汇编失败（第 3 行）：invalid combination of opcode and operands"));
+  EXPECT_EQ(CaretLine(), 2);
+}
+
+TEST_F(ToolBridgeTest, MissingToolsKeepEverythingAndSaySo) {
+  ScopedTempDir empty;
+  struct Case {
+    void (*command)(const ToolBridge&);
+    std::string tool_folder;
+    QString status;
+  };
+  const Case cases[] = {
+      // The adapters are found in the tool folder; nasm and ndisasm are on no PATH.
+      {&Assemble, BinFolder(), QStringLiteral("汇编失败：找不到 nasm")},
+      {&Disassemble, BinFolder(), QStringLiteral("反汇编失败：找不到 ndisasm")},
+      // The adapters themselves are found nowhere.
+      {&Assemble, empty.path(), QStringLiteral("汇编失败：找不到 eax_asm")},
+      {&Disassemble, empty.path(), QStringLiteral("反汇编失败：找不到 ecx_asm")},
+  };
+  ScopedPath path(empty.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status.toStdString());
+    FillWithOldState();
+    m_bridge.tool_folder = c.tool_folder;
+    c.command(m_bridge);
+    ExpectOldStateKept();
+    EXPECT_EQ(m_status.Text(), c.status);
+  }
+}
+
+TEST_F(ToolBridgeTest, HangingDisassemblerIsStoppedAtTheTimeLimit) {
+  ScopedTempDir tools;
+  const std::string fake = tools.File("ecx_asm");
+  ASSERT_TRUE(WriteWholeFile(fake, "#!/bin/sh\necho '00000000  90  nop'\nexec sleep 60\n"));
+  ASSERT_EQ(::chmod(fake.c_str(), 0755), 0);
+  m_bridge.tool_folder = tools.path();
+  m_bridge.time_limit = std::chrono::milliseconds(1000);
+  FillWithOldState();
+  m_bytes.SetText(QStringLiteral("90"));
+  Disassemble(m_bridge);
+  EXPECT_EQ(m_editor.Text(), "old text\r\n");
+  EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "1", "01", "old"}}));
+  EXPECT_EQ(m_status.Text(), QStringLiteral("反汇编失败：ecx_asm 超过 1 秒未结束，已终止"));
+}
+
+TEST_F(ToolBridgeTest, OneUndoBringsBackTheTypedSource) {
+  m_editor.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+  QTest::keyClicks(&m_editor, "xor eax,eax");
+  QTest::keyClick(&m_editor, Qt::Key_Return);
+  QTest::keyClicks(&m_editor, "inc eax");
+  const std::string typed = m_editor.Text();
+  ASSERT_EQ(typed, "xor eax,eax\r\ninc eax");
+  Assemble(m_bridge);
+  ASSERT_EQ(m_editor.Text(), "xor eax,eax\r\ninc eax\r\n");
+  m_editor.SendScintilla(QsciScintillaBase::SCI_UNDO);
+  EXPECT_EQ(m_editor.Text(), typed);
+  m_editor.SendScintilla(QsciScintillaBase::SCI_REDO);
+  EXPECT_EQ(m_editor.Text(), "xor eax,eax\r\ninc eax\r\n");
+}
+
+TEST_F(ToolBridgeTest, TooManyBytesAreRefused) {
+  FillWithOldState();
+  m_editor.SetText("times 1048577 nop");
+  Assemble(m_bridge);
+  EXPECT_EQ(m_editor.Text(), "times 1048577 nop");
+  EXPECT_EQ(m_bytes.Text(), QStringLiteral("{1,2}"));
+  EXPECT_EQ(m_status.Text(),
+            QStringLiteral("汇编结果过大（1048577 字节，最多 1048576 字节），未显示"));
+
+  FillWithOldState();
+  m_bytes.SetText(QString(2 * (kMaxToolBytes + 1), QLatin1Char('9')));
+  Disassemble(m_bridge);
+  EXPECT_EQ(m_editor.Text(), "old text\r\n");
+  EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "1", "01", "old"}}));
+  EXPECT_EQ(m_status.Text(),
+            QStringLiteral("字节过多（1048577 字节，最多 1048576 字节），未反汇编"));
+}
+
+TEST_F(ToolBridgeTest, NoTemporaryDirectoryIsReported) {
+  m_bridge.source_path.clear();
+  m_bridge.binary_path.clear();
+  FillWithOldState();
+  Assemble(m_bridge);
+  ExpectOldStateKept();
+  EXPECT_EQ(m_status.Text(), QStringLiteral("无法汇编：没有可用的临时目录"));
+  Disassemble(m_bridge);
+  ExpectOldStateKept();
+  EXPECT_EQ(m_status.Text(), QStringLiteral("无法反汇编：没有可用的临时目录"));
+}
+
+TEST_F(ToolBridgeTest, SplitListingBytesFillsTheByteCells) {
+  m_listing.ReplaceRows({ListingRow{}, ListingRow{}});
+  SplitListingBytes(&m_listing, 1, "89E5ABC");
+  EXPECT_EQ(Rows()[1], (Row{"", "", "137 229 171 12", "89 E5 AB C", ""}));
+  SplitListingBytes(&m_listing, 0, "");
+  EXPECT_EQ(Rows()[0], (Row{"", "", "", "", ""}));
+}
+
+}  // namespace
+}  // namespace quillon
