@@ -18,10 +18,10 @@ void InstallFontSubstitutions() {
       QStringLiteral("微软雅黑"),
       {QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Sans Serif")});
+  // Chinese characters that a fixed-pitch Latin face lacks come from the system's fallbacks.
   QFont::insertSubstitutions(
       QStringLiteral("Fixedsys"),
-      {QStringLiteral("WenQuanYi Micro Hei Mono"), QStringLiteral("DejaVu Sans Mono"),
-       QStringLiteral("Liberation Mono"), fixed});
+      {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"), fixed});
 }
 
 }  // namespace quillon

@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -71,7 +70,6 @@ MainWindow::MainWindow(CodePage code_page, QWidget* parent)
                           Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("Quillon  Doru分享"));
-  setWindowIcon(QIcon(QStringLiteral(":/quillon/quillon.png")));
   setFixedSize(kClientWidth, kClientHeight);
   // The dialog font of the desktops Quillon is made for; the places and sizes of the
   // controls are measured for its 12-pixel height.
