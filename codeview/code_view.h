@@ -35,7 +35,8 @@ ColorPicker* PickerForSlot(const CodeView& view, int slot);
 void ConfigureAsmLexer(CodeStyleEdit* editor);
 
 // Sets one style's fore and back colour, face and size. Omitted values come from the
-// picker 背景颜色 and the font chooser.
+// picker 背景颜色 and the font chooser; a given font is a face name in UTF-8, the form the
+// component takes whatever its code page.
 void SetAsmStyle(const CodeView& view, int style, int fore, std::optional<int> back = {},
                  std::optional<std::string> font = {}, std::optional<int> size = {});
 

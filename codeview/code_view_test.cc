@@ -180,6 +180,9 @@ TEST_F(CodeViewTest, TokensTakeTheirSlotsColours) {
       {"{x}", "{", background, background},
       {"{x}", "}", background, background},
       {"mov eax, 你好", "你好", background, background},
+      {"mov ab你好cd, 1", "你好", background, background},
+      {"mov ab你好cd, 1", "cd", slot(7), background},
+      {"nop ; 注释", "; 注释", kBlack, kWhite},
   };
   for (const Case& c : cases) {
     Lex(c.line);
@@ -409,7 +412,12 @@ TEST_F(CodeViewTest, RestoreDefaultLeavesTheFileAlone) {
   SaveScheme(m_view);
   const std::string saved = ReadWholeFile(m_view.scheme_path);
 
+  int events = 0;
+  for (ColorPicker* picker : m_view.pickers) {
+    QObject::connect(picker, &ColorPicker::ColourConfirmed, [&events] { ++events; });
+  }
   RestoreDefaultScheme(m_view);
+  EXPECT_EQ(events, 0);
   EXPECT_EQ(PickerColours(), DefaultSchemeColours());
   EXPECT_EQ(m_view.font_chooser->FaceName(), QStringLiteral("Fixedsys"));
   EXPECT_EQ(m_view.font_chooser->PointSize(), 12);
@@ -417,6 +425,7 @@ TEST_F(CodeViewTest, RestoreDefaultLeavesTheFileAlone) {
   EXPECT_EQ(ReadWholeFile(m_view.scheme_path), saved);
 
   RevertScheme(m_view);
+  EXPECT_EQ(events, 0);
   EXPECT_EQ(PickerColours(), kCustom);
   EXPECT_EQ(m_view.font_chooser->PointSize(), 30);
 }
