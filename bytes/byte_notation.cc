@@ -80,6 +80,7 @@ constexpr std::array<Piece, 256> kHexSpace = [] {
 class TextSink {
  public:
   static constexpr size_t kMaxPut = 16;
+  static constexpr size_t kSize = 16384;
 
   explicit TextSink(size_t expected) {
     m_text.reserve(expected);
@@ -87,9 +88,9 @@ class TextSink {
   }
 
   char* Start() { return m_buffer; }
-  // The cursor to write up to kMaxPut characters at.
-  char* Room(char* cursor) {
-    if (cursor > m_buffer + (kSize - kMaxPut)) [[unlikely]] {
+  // The cursor to write up to `need` (at most kSize) characters at.
+  char* Room(char* cursor, size_t need = kMaxPut) {
+    if (cursor + need > m_buffer + kSize) [[unlikely]] {
       m_text.append(m_buffer, cursor);
       return m_buffer;
     }
@@ -101,14 +102,13 @@ class TextSink {
   }
 
  private:
-  static constexpr size_t kSize = 16384;
   static constexpr size_t kLargeOutput = size_t{8} << 20;
 
   std::string m_text;
   char m_buffer[kSize];
 };
 
-char* Put(const Piece& piece, char* cursor) {
+char* PutPiece(const Piece& piece, char* cursor) {
   std::memcpy(cursor, piece.text, sizeof piece.text);
   return cursor + piece.length;
 }
@@ -183,24 +183,27 @@ class DecimalReader {
   uint32_t m_magnitude = 0;
 };
 
-// The value of n ASCII digits at p, wrapping like ParseDecimalElement. Up to three
-// digits are read as one four-byte word, so four bytes at p must be readable.
-[[gnu::always_inline]] inline int32_t DigitsValue(const char* p, size_t n) {
-  if (n == 0) return 0;
-  if (n > 3) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < n; ++i) value = value * 10 + static_cast<uint32_t>(p[i] - '0');
-    return static_cast<int32_t>(value);
+// The value of the n (at most three) ASCII digits that end right before `end`, read as
+// one word together with the byte before them; so four bytes before `end` must be
+// readable. Nothing but the digits counts: n = 0 gives 0.
+[[gnu::always_inline]] inline int32_t ShortDigitsValue(const char* end, size_t n) {
+  static constexpr uint32_t kLastBytes[4] = {0, 0xFF000000u, 0xFFFF0000u, 0xFFFFFF00u};
+  uint32_t word;
+  std::memcpy(&word, end - 4, 4);
+  if constexpr (std::endian::native == std::endian::big) {
+    // First character in the low byte, as on little-endian machines.
+    word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
   }
-  // First character in the low byte, whatever the machine's byte order.
-  const uint32_t word = static_cast<unsigned char>(p[0]) |
-                        static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
-                        static_cast<uint32_t>(static_cast<unsigned char>(p[2])) << 16 |
-                        static_cast<uint32_t>(static_cast<unsigned char>(p[3])) << 24;
-  // Drop the bytes after the digits; the last digit lands in the top byte.
-  const uint32_t digits = (word ^ 0x30303030u) << (8 * (4 - n));
+  const uint32_t digits = (word ^ 0x30303030u) & kLastBytes[n];  // last digit in the top byte
   return static_cast<int32_t>(((digits >> 8) & 0xFF) * 100 + ((digits >> 16) & 0xFF) * 10 +
                               (digits >> 24));
+}
+
+// The value of n ASCII digits at p, wrapping like ParseDecimalElement.
+int32_t LongDigitsValue(const char* p, size_t n) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < n; ++i) value = value * 10 + static_cast<uint32_t>(p[i] - '0');
+  return static_cast<int32_t>(value);
 }
 
 // Marks the commas and the decimal digits among the 64 bytes at p, one bit per byte.
@@ -235,6 +238,34 @@ class DecimalReader {
 #endif
 }
 
+// Marks the ASCII spaces and the bytes of 0x80 and above among the 64 bytes at p.
+[[gnu::always_inline]] inline void ClassifyHexBlock(const char* p, uint64_t* spaces,
+                                                    uint64_t* high) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' ');
+  uint64_t s = 0;
+  uint64_t h = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    s |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))))
+         << (16 * i);
+    h |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(v))) << (16 * i);
+  }
+  *spaces = s;
+  *high = h;
+#else
+  uint64_t s = 0;
+  uint64_t h = 0;
+  for (int i = 0; i < 64; ++i) {
+    const auto b = static_cast<unsigned char>(p[i]);
+    s |= static_cast<uint64_t>(b == ' ') << i;
+    h |= static_cast<uint64_t>(b >= 0x80) << i;
+  }
+  *spaces = s;
+  *high = h;
+#endif
+}
+
 // The non-ASCII character that begins at text[pos] as it reads once every brace is
 // removed: its ASCII form (or '\0') and, in *consumed, the bytes of text it covers. In
 // UTF-8 a removed brace may stand between the bytes of one sequence, which then join.
@@ -258,33 +289,53 @@ char NonAsciiWithoutBraces(std::string_view text, size_t pos, CodePage cp, size_
   return c;
 }
 
-// The values that SplitElements followed by ParseDecimalElement gives, in one pass and
-// without building the elements.
-template <typename OnValue>
-void ReadByteSetText(std::string_view text, CodePage cp, OnValue on_value) {
+// Runs of plain elements such as "53,192,68," are read 64 bytes at a time: the commas of
+// a block are known at once, so no element waits for the one before it to be measured.
+// Starts where an element starts, at least four bytes into the text, and stops before
+// the first byte that is neither a digit nor a comma; gives the position after the last
+// comma it took (pos when it took none).
+template <typename Format>
+size_t ReadPlainElements(std::string_view text, size_t pos, TextSink& out, char** cursor_io) {
+  const char* const data = text.data();
+  char* cursor = *cursor_io;
+  while (text.size() - pos >= 64) {
+    uint64_t commas = 0;
+    uint64_t digits = 0;
+    ClassifyBlock(data + pos, &commas, &digits);
+    const uint64_t other = ~(commas | digits);
+    if (other != 0) commas &= (uint64_t{1} << std::countr_zero(other)) - 1;
+    if (commas == 0) break;
+    cursor = out.Room(cursor, 64 * Format::kMaxChars);  // at most 64 commas
+    const char* const block = data + pos;
+    size_t start = 0;
+    do {
+      const auto comma = static_cast<size_t>(std::countr_zero(commas));
+      const size_t n = comma - start;
+      cursor = Format::Put(
+          n <= 3 ? ShortDigitsValue(block + comma, n) : LongDigitsValue(block + start, n), cursor);
+      start = comma + 1;
+      commas &= commas - 1;
+    } while (commas != 0);
+    pos += start;
+    if (other != 0) break;
+  }
+  *cursor_io = cursor;
+  return pos;
+}
+
+// Writes Format::Put of every value that SplitElements followed by ParseDecimalElement
+// gives, in one pass and without building the elements.
+template <typename Format>
+char* ReadByteSetText(std::string_view text, CodePage cp, TextSink& out, char* cursor) {
   DecimalReader reader;
   bool piece_open = false;  // the current element has a character; decides the last one
   size_t pos = 0;
   const size_t size = text.size();
   while (pos < size) {
-    // Runs of plain elements such as "53,192,68," go 64 bytes at a time: the commas of the
-    // block are known at once, so no element waits for the one before it to be measured.
-    // Four bytes of slack past the block let DigitsValue read whole words.
-    if (reader.AtLead() && size - pos >= 68) {
-      uint64_t commas = 0;
-      uint64_t digits = 0;
-      ClassifyBlock(text.data() + pos, &commas, &digits);
-      const uint64_t other = ~(commas | digits);
-      if (other != 0) commas &= (uint64_t{1} << std::countr_zero(other)) - 1;
-      if (commas != 0) {
-        size_t start = 0;
-        do {
-          const auto comma = static_cast<size_t>(std::countr_zero(commas));
-          on_value(DigitsValue(text.data() + pos + start, comma - start));
-          start = comma + 1;
-          commas &= commas - 1;
-        } while (commas != 0);
-        pos += start;
+    if (reader.AtLead() && pos >= 4 && size - pos >= 64) {
+      const size_t next = ReadPlainElements<Format>(text, pos, out, &cursor);
+      if (next != pos) {
+        pos = next;
         piece_open = false;
         continue;
       }
@@ -294,7 +345,7 @@ void ReadByteSetText(std::string_view text, CodePage cp, OnValue on_value) {
       ++pos;
       if (IsBrace(b)) continue;
       if (b == ',') {
-        on_value(reader.Value());
+        cursor = Format::Put(reader.Value(), out.Room(cursor));
         reader = DecimalReader();
         piece_open = false;
         continue;
@@ -309,8 +360,33 @@ void ReadByteSetText(std::string_view text, CodePage cp, OnValue on_value) {
     reader.Feed(c);
     pos += consumed;
   }
-  if (piece_open) on_value(reader.Value());
+  if (piece_open) cursor = Format::Put(reader.Value(), out.Room(cursor));
+  return cursor;
 }
+
+// The byte of each value.
+struct ByteFormat {
+  static constexpr size_t kMaxChars = 1;
+  static char* Put(int32_t value, char* cursor) {
+    *cursor = static_cast<char>(value & 0xFF);
+    return cursor + 1;
+  }
+};
+
+// One hexadecimal group and a space per value.
+struct HexGroupFormat {
+  static constexpr size_t kMaxChars = 9;
+  static char* Put(int32_t value, char* cursor) {
+    // A negative value stands for the byte of its low 8 bits; writing it unreduced would
+    // give a group that reads back as a different byte, or no group at all.
+    const uint32_t bits = static_cast<uint32_t>(value);
+    const uint32_t group = value < 0 ? bits & 0xFF : bits;
+    if (group < 256) return PutPiece(kHexSpace[group], cursor);
+    cursor += WriteHex(group, cursor);
+    *cursor = ' ';
+    return cursor + 1;
+  }
+};
 
 std::string RemoveBraces(std::string_view text, CodePage cp) {
   std::string rest;
@@ -325,16 +401,15 @@ std::string RemoveBraces(std::string_view text, CodePage cp) {
   return rest;
 }
 
-// Closes a list written as "{a,b,c," into "{a,b,c}"; an empty list "{" becomes "{}". The
-// last write must have been an element after Room, or none at all, so that cursor[-1] is
-// still in the buffer.
+// Closes a list written as "{a,b,c," into "{a,b,c}"; an empty list "{" becomes "{}".
 std::string FinishByteSet(TextSink& out, char* cursor) {
-  if (cursor[-1] == ',') {
-    cursor[-1] = '}';
+  std::string text = out.Finish(cursor);
+  if (text.back() == ',') {
+    text.back() = '}';
   } else {
-    *cursor++ = '}';
+    text.push_back('}');
   }
-  return out.Finish(cursor);
+  return text;
 }
 
 }  // namespace
@@ -359,27 +434,22 @@ std::string BytesToByteSetText(std::string_view bytes) {
   static_assert(TextSink::kMaxPut >= 16);
   while (end - p >= 4) {
     cursor = out.Room(cursor);
-    cursor = Put(kDecimalComma[p[0] + kLowestPair], cursor);
-    cursor = Put(kDecimalComma[p[1] + kLowestPair], cursor);
-    cursor = Put(kDecimalComma[p[2] + kLowestPair], cursor);
-    cursor = Put(kDecimalComma[p[3] + kLowestPair], cursor);
+    cursor = PutPiece(kDecimalComma[p[0] + kLowestPair], cursor);
+    cursor = PutPiece(kDecimalComma[p[1] + kLowestPair], cursor);
+    cursor = PutPiece(kDecimalComma[p[2] + kLowestPair], cursor);
+    cursor = PutPiece(kDecimalComma[p[3] + kLowestPair], cursor);
     p += 4;
   }
   if (p < end) {
     cursor = out.Room(cursor);
-    while (p < end) cursor = Put(kDecimalComma[*p++ + kLowestPair], cursor);
+    while (p < end) cursor = PutPiece(kDecimalComma[*p++ + kLowestPair], cursor);
   }
   return FinishByteSet(out, cursor);
 }
 
 std::string ByteSetTextToBytes(std::string_view text, CodePage cp) {
   TextSink out(text.size() / 2 + 1);
-  char* cursor = out.Start();
-  ReadByteSetText(text, cp, [&](int32_t value) {
-    cursor = out.Room(cursor);
-    *cursor++ = static_cast<char>(value & 0xFF);
-  });
-  return out.Finish(cursor);
+  return out.Finish(ReadByteSetText<ByteFormat>(text, cp, out, out.Start()));
 }
 
 std::string HexTextToByteSetText(std::string_view text, CodePage cp) {
@@ -390,44 +460,57 @@ std::string HexTextToByteSetText(std::string_view text, CodePage cp) {
   const auto* const data = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   int pending = -1;  // the first byte of a pair, while its partner is still to come
-  auto take = [&](unsigned char b) {
-    if (pending < 0) {
-      pending = b;
-      return;
-    }
-    cursor = out.Room(cursor);
-    cursor =
-        Put(kDecimalComma[kHexDigitValue[pending] * 16 + kHexDigitValue[b] + kLowestPair], cursor);
-    pending = -1;
+  auto pair = [](int first, int second) {
+    return kDecimalComma[kHexDigitValue[first] * 16 + kHexDigitValue[second] + kLowestPair];
   };
-  auto plain = [](unsigned char b) { return b > ' ' && b < 0x80; };  // one byte, no space
   size_t pos = 0;
   while (pos < size) {
-    if (pending < 0 && size - pos >= 2 && plain(data[pos]) && plain(data[pos + 1])) {
-      // The usual pair, and the space that usually follows it.
-      cursor = out.Room(cursor);
-      cursor = Put(kDecimalComma[kHexDigitValue[data[pos]] * 16 + kHexDigitValue[data[pos + 1]] +
-                                 kLowestPair],
-                   cursor);
-      pos += 2;
-      if (pos < size && data[pos] == ' ') ++pos;
-      continue;
+    if (size - pos >= 64) {
+      // ASCII bytes are characters of their own, so up to the first byte of 0x80 or
+      // above a block pairs its non-space bytes in order, found all at once.
+      uint64_t spaces = 0;
+      uint64_t high = 0;
+      ClassifyHexBlock(text.data() + pos, &spaces, &high);
+      const size_t ascii = high == 0 ? 64 : static_cast<size_t>(std::countr_zero(high));
+      if (ascii != 0) {
+        uint64_t taking = ~spaces;
+        if (ascii < 64) taking &= (uint64_t{1} << ascii) - 1;
+        cursor = out.Room(cursor, 32 * 4);  // at most 32 pairs of four characters
+        const unsigned char* const block = data + pos;
+        if (pending >= 0 && taking != 0) {
+          cursor = PutPiece(pair(pending, block[std::countr_zero(taking)]), cursor);
+          taking &= taking - 1;
+          pending = -1;
+        }
+        while ((taking & (taking - 1)) != 0) {
+          const int first = block[std::countr_zero(taking)];
+          taking &= taking - 1;
+          cursor = PutPiece(pair(first, block[std::countr_zero(taking)]), cursor);
+          taking &= taking - 1;
+        }
+        if (taking != 0) pending = block[std::countr_zero(taking)];
+        pos += ascii;
+        continue;
+      }
     }
     const unsigned char b = data[pos];
-    if (b < 0x80) {
-      ++pos;
-      if (b != ' ') take(b);
+    size_t length = 1;
+    if (b == ' ' || (b >= 0x80 && FullWidthToAscii(text, pos, cp, &length) == ' ')) {
+      pos += length;
       continue;
     }
-    size_t length = 0;
-    if (FullWidthToAscii(text, pos, cp, &length) != ' ') {
-      for (size_t i = 0; i < length; ++i) take(data[pos + i]);
+    for (size_t i = 0; i < length; ++i) {
+      if (pending < 0) {
+        pending = data[pos + i];
+      } else {
+        cursor = PutPiece(pair(pending, data[pos + i]), out.Room(cursor));
+        pending = -1;
+      }
     }
     pos += length;
   }
   if (pending >= 0) {
-    cursor = out.Room(cursor);
-    cursor = Put(kDecimalComma[kHexDigitValue[pending] + kLowestPair], cursor);
+    cursor = PutPiece(kDecimalComma[kHexDigitValue[pending] + kLowestPair], out.Room(cursor));
   }
   return FinishByteSet(out, cursor);
 }
@@ -443,24 +526,9 @@ std::string HexPairToDecimal(std::string_view digits) {
 
 std::string ByteSetTextToHexText(std::string_view text, CodePage cp) {
   TextSink out(text.size() + 1);
-  char* cursor = out.Start();
-  bool any = false;
-  ReadByteSetText(text, cp, [&](int32_t value) {
-    cursor = out.Room(cursor);
-    any = true;
-    // A negative value stands for the byte of its low 8 bits; writing it unreduced would
-    // give a group that reads back as a different byte, or no group at all.
-    const uint32_t bits = static_cast<uint32_t>(value);
-    const uint32_t group = value < 0 ? bits & 0xFF : bits;
-    if (group < 256) {
-      cursor = Put(kHexSpace[group], cursor);
-    } else {
-      cursor += WriteHex(group, cursor);
-      *cursor++ = ' ';
-    }
-  });
-  if (any) --cursor;  // the space after the last group
-  return out.Finish(cursor);
+  std::string hex = out.Finish(ReadByteSetText<HexGroupFormat>(text, cp, out, out.Start()));
+  if (!hex.empty()) hex.pop_back();  // every group ends in a space; the last one goes
+  return hex;
 }
 
 std::string IntToHexText(int32_t value) {

@@ -385,5 +385,47 @@ TEST(ByteNotationTest, ReadersAgreeWithElementByElementReading) {
   }
 }
 
+// The hex reader pairs whole blocks at a time; it must give what the plain rule gives:
+// drop every ASCII or full-width space, pair the remaining bytes, HexPairToDecimal each.
+TEST(ByteNotationTest, HexReaderAgreesWithPlainRule) {
+  static const std::string_view kPieces[] = {"E1",
+                                             "d8",
+                                             "5",
+                                             " ",
+                                             "  ",
+                                             "G",
+                                             "\t",
+                                             "\r\n",
+                                             "\xA1\xA1",
+                                             "\xE3\x80\x80",
+                                             "\x81",
+                                             "\x81 ",
+                                             "E1 D8 53 A8 C3 35 C0 44 36 C3 ",
+                                             "0123456789abcdefABCDEF"};
+  std::mt19937 random(54321);
+  std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<int> length(0, 60);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    for (int n = length(random); n > 0; --n) text.append(kPieces[pick(random)]);
+    for (CodePage cp : kBothCodePages) {
+      std::string kept;
+      for (size_t pos = 0; pos < text.size();) {
+        size_t char_length = 0;
+        const bool space = text[pos] == ' ' || FullWidthToAscii(text, pos, cp, &char_length) == ' ';
+        if (!space) kept.append(text, pos, char_length);
+        pos += text[pos] == ' ' ? 1 : char_length;
+      }
+      std::string expected = "{";
+      for (size_t pos = 0; pos < kept.size(); pos += 2) {
+        if (pos != 0) expected += ',';
+        expected += HexPairToDecimal(std::string_view(kept).substr(pos, 2));
+      }
+      expected += '}';
+      ASSERT_EQ(HexTextToByteSetText(text, cp), expected) << text << " cp " << static_cast<int>(cp);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillon
