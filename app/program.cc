@@ -4,11 +4,14 @@
 #include <QString>
 
 #include "app/byte_field_commands.h"
+#include "app/color_picker.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "app/shut_down.h"
 #include "app/status_bar.h"
+#include "codeview/code_view.h"
 #include "tools/file_ops.h"
+#include "tools/tool_bridge.h"
 
 namespace quillon {
 
@@ -30,10 +33,14 @@ void Program::BindEvents() {
   QObject::connect(w.按钮11, &QPushButton::clicked, &w, [&bytes] { CopyBytesText(bytes); });
   QObject::connect(w.按钮12, &QPushButton::clicked, &w, [&bytes] { ClearBytesText(bytes); });
 
-  // Still to bind here: 按钮8 Assemble, 按钮9 Disassemble (a ToolBridge over 代码编辑框,
-  // 编辑框1, 超级列表框, 状态条1 and m_state.temp), 按钮1 ChooseEditorFont, 按钮3 SaveScheme,
-  // 按钮4 RestoreDefaultScheme, 按钮5 RevertScheme, and 寄存器->SetChangeHandler with
-  // ApplyColourScheme (a CodeView over the pickers of PickersBySlot()).
+  QObject::connect(w.按钮8, &QPushButton::clicked, &w, [this] { Assemble(Bridge()); });
+  QObject::connect(w.按钮9, &QPushButton::clicked, &w, [this] { Disassemble(Bridge()); });
+
+  QObject::connect(w.按钮1, &QPushButton::clicked, &w, [this] { ChooseEditorFont(View()); });
+  QObject::connect(w.按钮3, &QPushButton::clicked, &w, [this] { SaveScheme(View()); });
+  QObject::connect(w.按钮4, &QPushButton::clicked, &w, [this] { RestoreDefaultScheme(View()); });
+  QObject::connect(w.按钮5, &QPushButton::clicked, &w, [this] { RevertScheme(View()); });
+  w.寄存器->SetChangeHandler([this] { ApplyColourScheme(View()); });
 }
 
 void Program::StartUp(const std::string& temp_parent) {
@@ -47,8 +54,32 @@ void Program::StartUp(const std::string& temp_parent) {
   StartCodeView();
 }
 
-void Program::StartCodeView() {
-  // Not yet part of the program: StartCodeView(CodeView) of codeview/code_view.h runs here.
+void Program::StartCodeView() { quillon::StartCodeView(View()); }
+
+ToolBridge Program::Bridge() const {
+  const MainWindow& w = *m_window;
+  ToolBridge bridge;
+  bridge.editor = w.代码编辑框;
+  bridge.bytes = w.编辑框1;
+  bridge.listing = w.超级列表框;
+  bridge.status = w.状态条1;
+  bridge.source_path = m_state.temp.source_path;
+  bridge.binary_path = m_state.temp.binary_path;
+  bridge.code_page = m_state.code_page;
+  return bridge;
+}
+
+CodeView Program::View() const {
+  MainWindow& w = *m_window;
+  CodeView view;
+  view.editor = w.代码编辑框;
+  view.pickers = w.PickersBySlot();
+  view.font_chooser = w.通用对话框1;
+  view.status = w.状态条1;
+  view.dialog_parent = &w;
+  view.scheme_path = kSchemeFileName;
+  view.code_page = m_state.code_page;
+  return view;
 }
 
 }  // namespace quillon

@@ -9,6 +9,11 @@
 namespace quillon {
 
 class MainWindow;
+struct CodeView;
+struct ToolBridge;
+
+// The scheme file, relative to the current directory: the program's own folder.
+inline constexpr const char* kSchemeFileName = "data.dsn";
 
 // The program's window, its state and the bindings between them.
 class Program {
@@ -29,6 +34,9 @@ class Program {
   void BindEvents();
   // The code view's start-up steps: scheme file, font chooser, lexer, picker routes, colours.
   void StartCodeView();
+  // The controls and paths each command works on, read afresh for every run.
+  ToolBridge Bridge() const;
+  CodeView View() const;
 
   AppState m_state;
   std::unique_ptr<MainWindow> m_window;
