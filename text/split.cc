@@ -13,7 +13,8 @@ std::vector<std::string_view> SplitText(std::string_view text, std::string_view 
   size_t start = 0;
   size_t pos = 0;
   while (pos < text.size()) {
-    if (text.compare(pos, separator.size(), separator) == 0) {
+    // Most bytes are not the separator's first byte: skip the full comparison for them.
+    if (text[pos] == separator[0] && text.compare(pos, separator.size(), separator) == 0) {
       pieces.push_back(text.substr(start, pos - start));
       pos += separator.size();
       start = pos;
