@@ -1,57 +1,61 @@
 #include "tools/listing_collector.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
+#include "bytes/large_buffer.h"
 #include "tools/listing.h"
 
 namespace quillon {
 
-namespace {
-
-// Lines are parsed in runs of about this many bytes: large enough that a run costs little
-// more than its lines, small enough to keep pace with the tool.
-constexpr size_t kBatchBytes = size_t{64} << 10;
-
-// The length of text up to and including its last "\r\n" that begins where a character
-// begins (the rule SplitText cuts by); 0 when it holds none. text begins a character.
-size_t EndOfLastLine(std::string_view text, CodePage code_page) {
-  if (code_page == CodePage::kUtf8) {
-    // No byte of a UTF-8 sequence is a carriage return, so every one begins a character.
-    const size_t at = text.rfind("\r\n");
-    return at == std::string_view::npos ? 0 : at + 2;
-  }
-  size_t end = 0;
-  for (size_t pos = 0; pos + 1 < text.size();) {
-    if (text[pos] == '\r' && text[pos + 1] == '\n') {
-      end = pos + 2;
-      pos += 2;
-      continue;
-    }
-    pos += CharLength(text, pos, code_page);
-  }
-  return end;
-}
-
-}  // namespace
-
-ListingCollector::ListingCollector(CodePage code_page, size_t expected_rows)
-    : m_code_page(code_page) {
+ListingCollector::ListingCollector(CodePage code_page, size_t expected_rows, size_t batch_bytes)
+    : m_code_page(code_page), m_batch_bytes(batch_bytes) {
   m_rows.reserve(expected_rows);
+  // Hundreds of thousands of rows: fault them in in large pages.
+  AdviseLargeBuffer(m_rows.data(), m_rows.capacity() * sizeof(ListingRow));
 }
 
 void ListingCollector::Add(std::string_view piece) {
   m_pending.append(piece);
-  if (m_pending.size() < kBatchBytes) return;
-  const size_t end = EndOfLastLine(m_pending, m_code_page);
-  if (end == 0) return;
-  ParseLines(std::string_view(m_pending).substr(0, end));
-  m_pending.erase(0, end);
+  ScanLineEnds();
+  if (m_pending.size() < m_batch_bytes || m_line_end == 0) return;
+  ParseLines(std::string_view(m_pending).substr(0, m_line_end));
+  m_pending.erase(0, m_line_end);
+  m_scan_pos -= m_line_end;
+  m_line_end = 0;
+}
+
+// A line ends at a "\r\n" that begins where a character begins: the rule SplitText cuts by.
+void ListingCollector::ScanLineEnds() {
+  const std::string_view text = m_pending;
+  size_t pos = m_scan_pos;
+  if (m_code_page == CodePage::kUtf8) {
+    // No byte of a UTF-8 sequence is a carriage return, so every one begins a character.
+    for (size_t at; (at = text.find("\r\n", pos)) != std::string_view::npos; pos = at + 2) {
+      m_line_end = at + 2;
+    }
+    // A carriage return at the very end may yet be followed by its line feed.
+    m_scan_pos = std::max(pos, text.empty() ? size_t{0} : text.size() - 1);
+    return;
+  }
+  // Stops before a last byte that may be the first of a character still to come.
+  while (pos + 1 < text.size()) {
+    if (text[pos] == '\r' && text[pos + 1] == '\n') {
+      pos += 2;
+      m_line_end = pos;
+    } else {
+      pos += CharLength(text, pos, m_code_page);
+    }
+  }
+  m_scan_pos = pos;
 }
 
 std::vector<ListingRow> ListingCollector::Finish() {
   ParseLines(m_pending);
   m_pending.clear();
+  m_scan_pos = 0;
+  m_line_end = 0;
   return std::move(m_rows);
 }
 

@@ -1,5 +1,7 @@
 #include "tools/listing_collector.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "tools/listing.h"
@@ -38,16 +40,38 @@ TEST(ListingCollectorTest, PieceByPieceGivesTheRowsOfTheWhole) {
     for (const bool with_tail : {false, true}) {
       const std::string output = Output(12000, with_tail);
       const std::string expected = Rows(ParseListing(output, code_page));
-      for (const size_t piece : {size_t{1} << 20, size_t{65536}, size_t{4093}, size_t{7}}) {
-        SCOPED_TRACE(testing::Message()
-                     << static_cast<int>(code_page) << " " << with_tail << " " << piece);
-        ListingCollector collector(code_page);
+      // Pieces and runs of lines of many sizes, so that runs end everywhere in a line.
+      const std::pair<size_t, size_t> cases[] = {
+          {size_t{1} << 20, size_t{1} << 20},
+          {65536, 100000},
+          {4093, 1},
+          {7, 5000},
+          {1, 333},
+          {1, 1},
+          {2, 1},
+      };
+      for (const auto& [piece, batch] : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(code_page) << " " << with_tail << " "
+                                        << piece << " " << batch);
+        ListingCollector collector(code_page, 0, batch);
         for (size_t pos = 0; pos < output.size(); pos += piece) {
           collector.Add(std::string_view(output).substr(pos, piece));
         }
         EXPECT_EQ(Rows(collector.Finish()), expected);
       }
     }
+  }
+}
+
+TEST(ListingCollectorTest, RowsAreReadWhileOutputStillArrives) {
+  for (const CodePage code_page : {CodePage::kUtf8, CodePage::kDoubleByte}) {
+    ListingCollector collector(code_page, 0, 1);
+    const std::string line = "00000000  90                nop\r\n";
+    for (int i = 1; i <= 3; ++i) {
+      for (char c : line) collector.Add(std::string_view(&c, 1));
+      EXPECT_EQ(collector.RowCount(), static_cast<size_t>(i));
+    }
+    EXPECT_EQ(collector.Finish().size(), 3u);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
+#include <QVariant>
 
 #include <cstring>
 #include <filesystem>
@@ -108,17 +109,11 @@ void PutCaretOnLine(CodeStyleEdit* editor, int line) {
   editor->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
 }
 
-// Replaces the listing's rows and the editor's text; the editor's change is one undo step,
-// so a single undo brings back what it held before.
+// Replaces the listing's rows and the editor's text.
 void ShowRows(const ToolBridge& bridge, std::vector<ListingRow> rows) {
   const std::string text = ListingEditorText(rows);
   bridge.listing->ReplaceRows(std::move(rows));
-  CodeStyleEdit* editor = bridge.editor;
-  editor->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
-  editor->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-  editor->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(text.size()),
-                        text.data());
-  editor->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+  FillEditor(bridge.editor, text);
 }
 
 // A disassembler run on the file at binary_path, started at construction; its output is
@@ -164,6 +159,26 @@ class Disassembly {
 };
 
 }  // namespace
+
+void FillEditor(CodeStyleEdit* editor, std::string_view text, size_t undo_budget) {
+  // What the fills so far have put into the undo history, kept with the editor.
+  static constexpr char kUndoBytes[] = "quillonUndoFillBytes";
+  const auto old_length =
+      static_cast<size_t>(editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+  const size_t added = old_length + text.size();
+  size_t kept = editor->property(kUndoBytes).toULongLong();
+  if (kept + added > undo_budget) {
+    editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    kept = 0;
+  }
+  editor->setProperty(kUndoBytes, static_cast<qulonglong>(kept + added));
+  // One undo step: a single undo brings back what the editor held before.
+  editor->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+  editor->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+  editor->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(text.size()),
+                        text.data());
+  editor->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+}
 
 void SplitListingBytes(ListView* listing, int row, std::string_view digits) {
   auto [decimal, hex] = ListingByteCells(digits);

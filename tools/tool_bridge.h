@@ -20,6 +20,12 @@ class StatusBar;
 // the window takes in about a second; larger inputs are refused with a status message.
 inline constexpr size_t kMaxToolBytes = size_t{1} << 20;
 
+// Each fill of the editor keeps its old and its new text in the editor's undo history. Once
+// the fills kept there pass this many bytes, the older history is dropped before the next
+// fill, so that repeated large disassemblies cannot grow memory without bound; the last
+// fill always stays one undo step.
+inline constexpr size_t kMaxUndoFillBytes = size_t{128} << 20;
+
 // The controls and paths the assemble and disassemble commands work on.
 struct ToolBridge {
   CodeStyleEdit* editor = nullptr;
@@ -46,6 +52,10 @@ void Disassemble(const ToolBridge& bridge);
 // Replaces the listing's rows and the editor's text by those of the disassembler's output.
 // The editor's change is one undo step.
 void FillListing(const ToolBridge& bridge, std::string_view listing_text);
+
+// Replaces the editor's whole text as one undo step, within the undo budget above.
+void FillEditor(CodeStyleEdit* editor, std::string_view text,
+                size_t undo_budget = kMaxUndoFillBytes);
 
 // Sets the decimal and hexadecimal byte cells (columns 2 and 3) of one listing row from the
 // hexadecimal digits of the disassembler's byte field.

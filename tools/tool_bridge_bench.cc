@@ -145,6 +145,23 @@ void BM_Assemble20000Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_Assemble20000Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The largest assembly the window takes: a mebibyte of output, shown in the byte field,
+// the listing and the editor.
+void BM_AssembleLargestOutput(benchmark::State& state) {
+  Window window;
+  const std::string code = window.temp.File("code.bin");
+  WriteWholeFile(code, RandomBytes(kMaxToolBytes));
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.editor.SetText("incbin \"" + code + "\"");
+    state.ResumeTiming();
+    Assemble(window.bridge);
+  }
+  state.counters["rows"] = window.listing.RowCount();
+  if (!window.status.Text().isEmpty()) state.SkipWithError("the assembly failed");
+}
+BENCHMARK(BM_AssembleLargestOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The yardstick: nasm, then ndisasm on its output.
 void BM_NasmNdisasm20000Lines(benchmark::State& state) {
   TempFolder temp;

@@ -252,6 +252,25 @@ TEST_F(ToolBridgeTest, OneUndoBringsBackTheTypedSource) {
   EXPECT_EQ(m_editor.Text(), "xor eax,eax\r\ninc eax\r\n");
 }
 
+TEST_F(ToolBridgeTest, FillsBeyondTheUndoBudgetDropTheOlderHistoryOnly) {
+  auto can_undo = [this] { return m_editor.SendScintilla(QsciScintillaBase::SCI_CANUNDO) != 0; };
+  m_editor.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+  QTest::keyClicks(&m_editor, "typed");
+  FillEditor(&m_editor, "first\r\n", 30);   // 5 + 7 bytes kept
+  FillEditor(&m_editor, "second\r\n", 30);  // 12 + 7 + 8 = 27
+  m_editor.SendScintilla(QsciScintillaBase::SCI_UNDO);
+  m_editor.SendScintilla(QsciScintillaBase::SCI_UNDO);
+  EXPECT_EQ(m_editor.Text(), "typed");
+
+  m_editor.SendScintilla(QsciScintillaBase::SCI_REDO);
+  m_editor.SendScintilla(QsciScintillaBase::SCI_REDO);
+  ASSERT_EQ(m_editor.Text(), "second\r\n");
+  FillEditor(&m_editor, "third\r\n", 30);  // 27 + 8 + 7 > 30: older history dropped
+  m_editor.SendScintilla(QsciScintillaBase::SCI_UNDO);
+  EXPECT_EQ(m_editor.Text(), "second\r\n");
+  EXPECT_FALSE(can_undo());
+}
+
 TEST_F(ToolBridgeTest, TooManyBytesAreRefused) {
   FillWithOldState();
   m_editor.SetText("times 1048577 nop");
