@@ -11,9 +11,10 @@ namespace quillon {
 
 ListingCollector::ListingCollector(CodePage code_page, size_t expected_rows, size_t batch_bytes)
     : m_code_page(code_page), m_batch_bytes(batch_bytes) {
-  m_rows.reserve(expected_rows);
+  std::vector<ListingRow>& rows = m_listing.rows;
+  rows.reserve(expected_rows);
   // Hundreds of thousands of rows: fault them in in large pages.
-  AdviseLargeBuffer(m_rows.data(), m_rows.capacity() * sizeof(ListingRow));
+  AdviseLargeBuffer(rows.data(), rows.capacity() * sizeof(ListingRow));
 }
 
 void ListingCollector::Add(std::string_view piece) {
@@ -51,22 +52,24 @@ void ListingCollector::ScanLineEnds() {
   m_scan_pos = pos;
 }
 
-std::vector<ListingRow> ListingCollector::Finish() {
+CollectedListing ListingCollector::Finish() {
   ParseLines(m_pending);
   m_pending.clear();
   m_scan_pos = 0;
   m_line_end = 0;
-  return std::move(m_rows);
+  return std::move(m_listing);
 }
 
 void ListingCollector::ParseLines(std::string_view lines) {
   std::vector<ListingRow> rows = ParseListing(lines, m_code_page);
   // Each run is numbered from 1; the rows go on from those before them.
-  if (size_t number = m_rows.size(); number > 0) {
+  if (size_t number = m_listing.rows.size(); number > 0) {
     for (ListingRow& row : rows) row.cells[0] = std::to_string(++number);
   }
-  m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()),
-                std::make_move_iterator(rows.end()));
+  // The editor's lines too, while the run's rows are fresh in the cache.
+  m_listing.editor_text += ListingEditorText(rows);
+  m_listing.rows.insert(m_listing.rows.end(), std::make_move_iterator(rows.begin()),
+                        std::make_move_iterator(rows.end()));
 }
 
 }  // namespace quillon

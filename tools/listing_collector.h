@@ -9,6 +9,12 @@
 
 namespace quillon {
 
+// The listing of a whole output: its rows and the editor's text for them.
+struct CollectedListing {
+  std::vector<ListingRow> rows;
+  std::string editor_text;  // ListingEditorText(rows)
+};
+
 // Turns the disassembler's output into listing rows while it still arrives, a run of whole
 // lines at a time, so that reading the rows overlaps the tool's own work. The rows are
 // those that ParseListing gives for the whole output.
@@ -25,9 +31,9 @@ class ListingCollector {
 
   void Add(std::string_view piece);
   // Rows read so far; the lines of the last run wait for Finish or for more output.
-  size_t RowCount() const { return m_rows.size(); }
+  size_t RowCount() const { return m_listing.rows.size(); }
   // The rows of everything added, a last line without its line end included.
-  std::vector<ListingRow> Finish();
+  CollectedListing Finish();
 
  private:
   void ParseLines(std::string_view lines);
@@ -39,7 +45,7 @@ class ListingCollector {
   std::string m_pending;  // begins where a line begins
   size_t m_scan_pos = 0;  // m_pending is scanned up to here, a place where a character begins
   size_t m_line_end = 0;  // end of the last "\r\n" found in m_pending, or 0
-  std::vector<ListingRow> m_rows;
+  CollectedListing m_listing;
 };
 
 }  // namespace quillon

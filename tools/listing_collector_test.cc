@@ -57,7 +57,9 @@ TEST(ListingCollectorTest, PieceByPieceGivesTheRowsOfTheWhole) {
         for (size_t pos = 0; pos < output.size(); pos += piece) {
           collector.Add(std::string_view(output).substr(pos, piece));
         }
-        EXPECT_EQ(Rows(collector.Finish()), expected);
+        const CollectedListing listing = collector.Finish();
+        EXPECT_EQ(Rows(listing.rows), expected);
+        EXPECT_EQ(listing.editor_text, ListingEditorText(listing.rows));
       }
     }
   }
@@ -71,13 +73,15 @@ TEST(ListingCollectorTest, RowsAreReadWhileOutputStillArrives) {
       for (char c : line) collector.Add(std::string_view(&c, 1));
       EXPECT_EQ(collector.RowCount(), static_cast<size_t>(i));
     }
-    EXPECT_EQ(collector.Finish().size(), 3u);
+    EXPECT_EQ(collector.Finish().rows.size(), 3u);
   }
 }
 
 TEST(ListingCollectorTest, NothingAddedGivesNoRows) {
   ListingCollector collector(CodePage::kUtf8);
-  EXPECT_TRUE(collector.Finish().empty());
+  const CollectedListing listing = collector.Finish();
+  EXPECT_TRUE(listing.rows.empty());
+  EXPECT_EQ(listing.editor_text, "");
 }
 
 }  // namespace

@@ -110,10 +110,9 @@ void PutCaretOnLine(CodeStyleEdit* editor, int line) {
 }
 
 // Replaces the listing's rows and the editor's text.
-void ShowRows(const ToolBridge& bridge, std::vector<ListingRow> rows) {
-  const std::string text = ListingEditorText(rows);
-  bridge.listing->ReplaceRows(std::move(rows));
-  FillEditor(bridge.editor, text);
+void ShowListing(const ToolBridge& bridge, CollectedListing listing) {
+  bridge.listing->ReplaceRows(std::move(listing.rows));
+  FillEditor(bridge.editor, listing.editor_text);
 }
 
 // A disassembler run on the file at binary_path, started at construction; its output is
@@ -139,7 +138,7 @@ class Disassembly {
       m_bridge.status->ShowText(QStringLiteral("反汇编失败：") + cause);
       return;
     }
-    ShowRows(m_bridge, m_collector.Finish());
+    ShowListing(m_bridge, m_collector.Finish());
     m_bridge.status->Clear();
   }
 
@@ -187,7 +186,9 @@ void SplitListingBytes(ListView* listing, int row, std::string_view digits) {
 }
 
 void FillListing(const ToolBridge& bridge, std::string_view listing_text) {
-  ShowRows(bridge, ParseListing(listing_text, bridge.code_page));
+  std::vector<ListingRow> rows = ParseListing(listing_text, bridge.code_page);
+  std::string editor_text = ListingEditorText(rows);
+  ShowListing(bridge, {std::move(rows), std::move(editor_text)});
 }
 
 void Disassemble(const ToolBridge& bridge) {

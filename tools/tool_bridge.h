@@ -24,7 +24,7 @@ inline constexpr size_t kMaxToolBytes = size_t{1} << 20;
 // the fills kept there pass this many bytes, the older history is dropped before the next
 // fill, so that repeated large disassemblies cannot grow memory without bound; the last
 // fill always stays one undo step.
-inline constexpr size_t kMaxUndoFillBytes = size_t{128} << 20;
+inline constexpr size_t kMaxUndoFillBytes = size_t{64} << 20;
 
 // The controls and paths the assemble and disassemble commands work on.
 struct ToolBridge {

@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,40 +113,99 @@ void RunQuietly(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_destroy(&actions);
 }
 
-// From the click to the listing and the editor filled, for a mebibyte of random code.
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+      .count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The largest resident size of this whole process so far.
+double PeakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+// Each iteration times the command and then its yardstick, the tools alone on the same input,
+// so that the ratio is taken pair by pair while the machine's speed drifts. The command's
+// time is the benchmark's; the counters give the medians and the median ratio.
+class Pairs {
+ public:
+  template <typename Command, typename Yardstick>
+  void Time(benchmark::State& state, const Command& command, const Yardstick& yardstick) {
+    auto start = std::chrono::steady_clock::now();
+    command();
+    const double ours = Milliseconds(start);
+    start = std::chrono::steady_clock::now();
+    yardstick();
+    const double tools = Milliseconds(start);
+    state.SetIterationTime(ours / 1000);
+    m_ours.push_back(ours);
+    m_tools.push_back(tools);
+    m_ratios.push_back(ours / tools);
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["median_ms"] = Median(m_ours);
+    state.counters["tools_ms"] = Median(m_tools);
+    state.counters["ratio"] = Median(m_ratios);
+    state.counters["peak_MiB"] = PeakMiB();
+  }
+
+ private:
+  std::vector<double> m_ours, m_tools, m_ratios;
+};
+
+// From the click to the listing and the editor filled, for a mebibyte of random code,
+// against ndisasm alone on the same bytes.
 void BM_DisassembleRandomMiB(benchmark::State& state) {
   Window window;
-  window.bytes.SetText(QString::fromLatin1(BytesToByteSetText(RandomBytes(1 << 20))));
+  const std::string bytes = RandomBytes(kMaxToolBytes);
+  window.bytes.SetText(QString::fromLatin1(BytesToByteSetText(bytes)));
+  // The byte field alone, holding 3.6 MB of text, before any command.
+  state.counters["field_peak_MiB"] = PeakMiB();
+  const std::string code = window.temp.File("code.bin");
+  WriteWholeFile(code, bytes);
+  Pairs pairs;
   for (auto _ : state) {
-    Disassemble(window.bridge);
+    pairs.Time(
+        state, [&] { Disassemble(window.bridge); },
+        [&] {
+          RunQuietly({"ndisasm", "-b", "32", code});
+        });
   }
+  pairs.Report(state);
   state.counters["rows"] = window.listing.RowCount();
   if (!window.status.Text().isEmpty()) state.SkipWithError("the disassembly failed");
 }
-BENCHMARK(BM_DisassembleRandomMiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DisassembleRandomMiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
-// The yardstick: ndisasm alone on the same bytes.
-void BM_NdisasmRandomMiB(benchmark::State& state) {
-  TempFolder temp;
-  const std::string path = temp.File("random.bin");
-  WriteWholeFile(path, RandomBytes(1 << 20));
-  for (auto _ : state) RunQuietly({"ndisasm", "-b", "32", path});
-}
-BENCHMARK(BM_NdisasmRandomMiB)->Unit(benchmark::kMillisecond)->UseRealTime();
-
+// A 20,000-line source to bytes, listing and editor, against nasm and then ndisasm on its
+// output.
 void BM_Assemble20000Lines(benchmark::State& state) {
   Window window;
   const std::string source = LongSource();
+  const std::string source_file = window.temp.File("source.asm");
+  const std::string binary_file = window.temp.File("source.bin");
+  WriteWholeFile(source_file, "bits 32\r\n" + source);
+  Pairs pairs;
   for (auto _ : state) {
-    state.PauseTiming();
     window.editor.SetText(source);
-    state.ResumeTiming();
-    Assemble(window.bridge);
+    pairs.Time(
+        state, [&] { Assemble(window.bridge); },
+        [&] {
+          RunQuietly({"nasm", source_file, "-o", binary_file});
+          RunQuietly({"ndisasm", "-b", "32", binary_file});
+        });
   }
+  pairs.Report(state);
   state.counters["rows"] = window.listing.RowCount();
   if (!window.status.Text().isEmpty()) state.SkipWithError("the assembly failed");
 }
-BENCHMARK(BM_Assemble20000Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Assemble20000Lines)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 // The largest assembly the window takes: a mebibyte of output, shown in the byte field,
 // the listing and the editor.
@@ -151,29 +213,25 @@ void BM_AssembleLargestOutput(benchmark::State& state) {
   Window window;
   const std::string code = window.temp.File("code.bin");
   WriteWholeFile(code, RandomBytes(kMaxToolBytes));
+  const std::string source_file = window.temp.File("source.asm");
+  const std::string binary_file = window.temp.File("source.bin");
+  const std::string source = "incbin \"" + code + "\"";
+  WriteWholeFile(source_file, "bits 32\r\n" + source);
+  Pairs pairs;
   for (auto _ : state) {
-    state.PauseTiming();
-    window.editor.SetText("incbin \"" + code + "\"");
-    state.ResumeTiming();
-    Assemble(window.bridge);
+    window.editor.SetText(source);
+    pairs.Time(
+        state, [&] { Assemble(window.bridge); },
+        [&] {
+          RunQuietly({"nasm", source_file, "-o", binary_file});
+          RunQuietly({"ndisasm", "-b", "32", binary_file});
+        });
   }
+  pairs.Report(state);
   state.counters["rows"] = window.listing.RowCount();
   if (!window.status.Text().isEmpty()) state.SkipWithError("the assembly failed");
 }
-BENCHMARK(BM_AssembleLargestOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The yardstick: nasm, then ndisasm on its output.
-void BM_NasmNdisasm20000Lines(benchmark::State& state) {
-  TempFolder temp;
-  const std::string source = temp.File("source.asm");
-  const std::string binary = temp.File("source.bin");
-  WriteWholeFile(source, "bits 32\r\n" + LongSource());
-  for (auto _ : state) {
-    RunQuietly({"nasm", source, "-o", binary});
-    RunQuietly({"ndisasm", "-b", "32", binary});
-  }
-}
-BENCHMARK(BM_NasmNdisasm20000Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssembleLargestOutput)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 }  // namespace quillon
