@@ -515,13 +515,17 @@ std::string HexTextToByteSetText(std::string_view text, CodePage cp) {
   return FinishByteSet(out, cursor);
 }
 
-std::string HexPairToDecimal(std::string_view digits) {
+int32_t HexPairValue(std::string_view digits) {
   uint32_t value = 0;  // wraps like the 32-bit value it stands for
   for (char c : digits) {
     value = value * 16 + static_cast<uint32_t>(kHexDigitValue[static_cast<unsigned char>(c)]);
   }
+  return static_cast<int32_t>(value);
+}
+
+std::string HexPairToDecimal(std::string_view digits) {
   char text[11];
-  return std::string(text, WriteDecimal(static_cast<int32_t>(value), text));
+  return std::string(text, WriteDecimal(HexPairValue(digits), text));
 }
 
 std::string ByteSetTextToHexText(std::string_view text, CodePage cp) {

@@ -32,6 +32,8 @@ std::string HexTextToByteSetText(std::string_view text, CodePage cp);
 // value = value * 16 + digit for each byte, where a byte that is no hexadecimal digit
 // counts as -2 ("G" gives "-2", "1G" gives "14"). Signed decimal text; "" gives "0".
 std::string HexPairToDecimal(std::string_view digits);
+// The value that HexPairToDecimal writes, as a number.
+int32_t HexPairValue(std::string_view digits);
 
 // One upper-case hexadecimal group per element, separated by single spaces. Values are
 // not reduced to a byte ("300" gives "12C"), except that a negative value is written as

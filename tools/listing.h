@@ -16,6 +16,9 @@ namespace quillon {
 // the whole line when it holds none). Fields that a line lacks leave their cells empty.
 std::vector<ListingRow> ParseListing(std::string_view tool_output, CodePage cp);
 
+// The same rows appended to rows, numbered on from those already there.
+void AppendListingRows(std::string_view tool_output, CodePage cp, std::vector<ListingRow>* rows);
+
 // The editor's text for the rows: each instruction followed by "\r\n".
 std::string ListingEditorText(const std::vector<ListingRow>& rows);
 

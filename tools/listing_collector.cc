@@ -1,7 +1,6 @@
 #include "tools/listing_collector.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "bytes/large_buffer.h"
@@ -61,15 +60,14 @@ CollectedListing ListingCollector::Finish() {
 }
 
 void ListingCollector::ParseLines(std::string_view lines) {
-  std::vector<ListingRow> rows = ParseListing(lines, m_code_page);
-  // Each run is numbered from 1; the rows go on from those before them.
-  if (size_t number = m_listing.rows.size(); number > 0) {
-    for (ListingRow& row : rows) row.cells[0] = std::to_string(++number);
-  }
+  std::vector<ListingRow>& rows = m_listing.rows;
+  const size_t first_new = rows.size();
+  AppendListingRows(lines, m_code_page, &rows);
   // The editor's lines too, while the run's rows are fresh in the cache.
-  m_listing.editor_text += ListingEditorText(rows);
-  m_listing.rows.insert(m_listing.rows.end(), std::make_move_iterator(rows.begin()),
-                        std::make_move_iterator(rows.end()));
+  for (size_t i = first_new; i < rows.size(); ++i) {
+    m_listing.editor_text += rows[i].cells[4];
+    m_listing.editor_text += "\r\n";
+  }
 }
 
 }  // namespace quillon
