@@ -20,17 +20,6 @@ double VerticalDotsPerInch(const QWidget* parent) {
   return screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
 }
 
-// The longest prefix of bytes no longer than limit that ends at a character boundary.
-std::string CutAtCharacter(const std::string& bytes, size_t limit, CodePage code_page) {
-  size_t end = 0;
-  while (end < bytes.size()) {
-    const size_t next = end + CharLength(bytes, end, code_page);
-    if (next > limit) break;
-    end = next;
-  }
-  return bytes.substr(0, end);
-}
-
 }  // namespace
 
 int PointsToPixelHeight(int points, double dots_per_inch) {

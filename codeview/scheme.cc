@@ -36,16 +36,6 @@ std::string DefaultSchemeText() {
   return SchemeText(DefaultSchemeColours(), kDefaultFaceName, kDefaultPointSize);
 }
 
-std::string_view CutAtCharacter(std::string_view name, size_t max_bytes, CodePage code_page) {
-  size_t end = 0;
-  while (end < name.size()) {
-    const size_t next = end + CharLength(name, end, code_page);
-    if (next > max_bytes) break;
-    end = next;
-  }
-  return name.substr(0, end);
-}
-
 namespace {
 
 std::string FaceNameFromFile(std::string_view field, CodePage code_page) {

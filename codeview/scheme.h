@@ -90,7 +90,4 @@ std::optional<ParsedScheme> ParseSchemeText(std::string_view text, CodePage code
 // that does not unpack, and one whose text gives nothing all give nothing.
 std::optional<ParsedScheme> SchemeFromBlock(std::string_view block, CodePage code_page);
 
-// Cuts name to at most max_bytes without splitting a character.
-std::string_view CutAtCharacter(std::string_view name, size_t max_bytes, CodePage code_page);
-
 }  // namespace quillon

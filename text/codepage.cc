@@ -70,10 +70,20 @@ char FullWidthToAscii(std::string_view text, size_t pos, CodePage code_page, siz
   return '\0';
 }
 
+std::string_view CutAtCharacter(std::string_view text, size_t max_bytes, CodePage code_page) {
+  size_t end = 0;
+  while (end < text.size()) {
+    const size_t next = end + CharLength(text, end, code_page);
+    if (next > max_bytes) break;
+    end = next;
+  }
+  return text.substr(0, end);
+}
+
 CodePage CodePageForCharset(std::string_view charset) {
   const std::string name = Normalised(charset);
-  static constexpr std::string_view kDoubleByte[] = {"gbk",    "gb2312", "gb18030", "cp936",
-                                                     "euccn",  "big5",   "big5hkscs", "cp950"};
+  static constexpr std::string_view kDoubleByte[] = {"gbk",   "gb2312", "gb18030",   "cp936",
+                                                     "euccn", "big5",   "big5hkscs", "cp950"};
   if (std::find(std::begin(kDoubleByte), std::end(kDoubleByte), name) != std::end(kDoubleByte)) {
     return CodePage::kDoubleByte;
   }

@@ -22,6 +22,9 @@ size_t CharLength(std::string_view text, size_t pos, CodePage code_page);
 // character's length in bytes either way.
 char FullWidthToAscii(std::string_view text, size_t pos, CodePage code_page, size_t* length);
 
+// The longest prefix of text of at most max_bytes that does not split a character.
+std::string_view CutAtCharacter(std::string_view text, size_t max_bytes, CodePage code_page);
+
 // The code page of a locale's character set name ("UTF-8", "GBK", "GB18030", ...).
 // Unknown names and the C/POSIX "ANSI_X3.4-1968" give UTF-8.
 CodePage CodePageForCharset(std::string_view charset);
