@@ -118,7 +118,7 @@ TEST(EditBoxTest, FontAndHiddenSelectionWithoutFocus) {
 ListingRow MakeRow(int i) {
   ListingRow row;
   for (int c = 0; c < ListingRow::kColumns; ++c) {
-    row.cells[c] = std::to_string(i) + ":" + std::to_string(c);
+    row.SetCell(c, std::to_string(i) + ":" + std::to_string(c));
   }
   return row;
 }
@@ -132,8 +132,8 @@ TEST(ListViewTest, RowOperations) {
   view.SetCell(2, 0, "out of range");  // changes nothing
   view.SetCell(0, 5, "out of range");
   EXPECT_EQ(view.RowCount(), 2);
-  EXPECT_EQ(view.Row(1).cells[0], "2");
-  EXPECT_EQ(view.Row(1).cells[4], "ret");
+  EXPECT_EQ(view.Row(1).Cell(0), "2");
+  EXPECT_EQ(view.Row(1).Cell(4), "ret");
   EXPECT_EQ(view.model()->data(view.model()->index(1, 4)).toString(), "ret");
   view.DeleteAllRows();
   EXPECT_EQ(view.RowCount(), 0);
@@ -155,7 +155,7 @@ TEST(ListViewTest, ReplaceRowsIsOneResetForManyRows) {
   EXPECT_EQ(resets.count(), 1);
   EXPECT_EQ(inserts.count(), 0);
   EXPECT_EQ(view.RowCount(), 400000);
-  EXPECT_EQ(view.Row(399999).cells[3], "399999:3");
+  EXPECT_EQ(view.Row(399999).Cell(3), "399999:3");
   EXPECT_EQ(view.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
 }
 
@@ -190,9 +190,9 @@ TEST(ListViewTest, HeaderClicksSortNothing) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, centre);
   }
-  EXPECT_EQ(view.Row(0).cells[0], "3");
-  EXPECT_EQ(view.Row(1).cells[0], "1");
-  EXPECT_EQ(view.Row(2).cells[0], "2");
+  EXPECT_EQ(view.Row(0).Cell(0), "3");
+  EXPECT_EQ(view.Row(1).Cell(0), "1");
+  EXPECT_EQ(view.Row(2).Cell(0), "2");
   EXPECT_EQ(view.model()->data(view.model()->index(0, 0)).toString(), "3");
   EXPECT_FALSE(header->isSortIndicatorShown());
   EXPECT_FALSE(view.isSortingEnabled());

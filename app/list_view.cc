@@ -65,10 +65,10 @@ ListView::ListView(CodePage code_page, QWidget* parent)
 
 void ListView::DeleteAllRows() { m_model->DeleteAllRows(); }
 
-int ListView::AppendRow(std::string column0) { return m_model->AppendRow(std::move(column0)); }
+int ListView::AppendRow(std::string_view column0) { return m_model->AppendRow(column0); }
 
-void ListView::SetCell(int row, int column, std::string text) {
-  m_model->SetCell(row, column, std::move(text));
+void ListView::SetCell(int row, int column, std::string_view text) {
+  m_model->SetCell(row, column, text);
 }
 
 void ListView::ReplaceRows(std::vector<ListingRow> rows) { m_model->ReplaceRows(std::move(rows)); }

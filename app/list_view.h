@@ -2,7 +2,7 @@
 
 #include <QTableView>
 
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/codepage.h"
@@ -22,9 +22,9 @@ class ListView : public QTableView {
 
   void DeleteAllRows();
   // Adds a row holding column0 in its first cell and gives the new row's index.
-  int AppendRow(std::string column0);
+  int AppendRow(std::string_view column0);
   // Sets one cell; a row or column out of range changes nothing.
-  void SetCell(int row, int column, std::string text);
+  void SetCell(int row, int column, std::string_view text);
   // Replaces every row at once, with one model reset.
   void ReplaceRows(std::vector<ListingRow> rows);
   int RowCount() const;

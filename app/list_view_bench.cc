@@ -13,8 +13,9 @@ namespace {
 std::vector<ListingRow> Rows(int count) {
   std::vector<ListingRow> rows(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    ListingRow& row = rows[static_cast<size_t>(i)];
-    row.cells = {std::to_string(i + 1), "0000" + std::to_string(i), "144", "90", "nop"};
+    const std::string number = std::to_string(i + 1);
+    const std::string address = "0000" + std::to_string(i);
+    rows[static_cast<size_t>(i)].Assign({number, address, "144", "90", "nop"});
   }
   return rows;
 }

@@ -28,7 +28,7 @@ int ListingModel::columnCount(const QModelIndex& parent) const {
 QVariant ListingModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= RowCount()) return {};
   if (role == Qt::DisplayRole) {
-    return ToQString(m_rows[static_cast<size_t>(index.row())].cells[index.column()], m_code_page);
+    return ToQString(m_rows[static_cast<size_t>(index.row())].Cell(index.column()), m_code_page);
   }
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
   return {};
@@ -52,19 +52,17 @@ void ListingModel::DeleteAllRows() {
   endResetModel();
 }
 
-int ListingModel::AppendRow(std::string column0) {
+int ListingModel::AppendRow(std::string_view column0) {
   const int row = RowCount();
   beginInsertRows(QModelIndex(), row, row);
-  ListingRow added;
-  added.cells[0] = std::move(column0);
-  m_rows.push_back(std::move(added));
+  m_rows.emplace_back().SetCell(0, column0);
   endInsertRows();
   return row;
 }
 
-void ListingModel::SetCell(int row, int column, std::string text) {
+void ListingModel::SetCell(int row, int column, std::string_view text) {
   if (row < 0 || row >= RowCount() || column < 0 || column >= ListingRow::kColumns) return;
-  m_rows[static_cast<size_t>(row)].cells[column] = std::move(text);
+  m_rows[static_cast<size_t>(row)].SetCell(column, text);
   const QModelIndex changed = index(row, column);
   emit dataChanged(changed, changed, {Qt::DisplayRole});
 }

@@ -2,7 +2,7 @@
 
 #include <QAbstractTableModel>
 
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/codepage.h"
@@ -26,8 +26,8 @@ class ListingModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   void DeleteAllRows();
-  int AppendRow(std::string column0);
-  void SetCell(int row, int column, std::string text);
+  int AppendRow(std::string_view column0);
+  void SetCell(int row, int column, std::string_view text);
   void ReplaceRows(std::vector<ListingRow> rows);
   int RowCount() const { return static_cast<int>(m_rows.size()); }
   const ListingRow& Row(int row) const { return m_rows.at(static_cast<size_t>(row)); }

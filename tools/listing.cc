@@ -98,28 +98,41 @@ void WriteByteCells(std::string_view digits, char* out_decimal, size_t* decimal_
   *hex_size = static_cast<size_t>(hex - out_hex);
 }
 
-// Sets the two byte cells with one exact allocation each (none for short cells).
-void SetByteCells(std::string_view digits, std::string* decimal, std::string* hex) {
-  const size_t pieces = (digits.size() + 1) / 2;
-  constexpr size_t kStackPieces = 64;
-  char stack_decimal[kStackPieces * 12];
-  char stack_hex[kStackPieces * 3];
-  std::string heap_decimal;
-  std::string heap_hex;
-  char* out_decimal = stack_decimal;
-  char* out_hex = stack_hex;
-  if (pieces > kStackPieces) {
-    heap_decimal.resize(pieces * 12);
-    heap_hex.resize(pieces * 3);
-    out_decimal = heap_decimal.data();
-    out_hex = heap_hex.data();
+// The two byte cells of one digits field, written into stack room when it is short enough,
+// as it is for every line the disassembler gives.
+class ByteCells {
+ public:
+  explicit ByteCells(std::string_view digits) {
+    const size_t pieces = (digits.size() + 1) / 2;
+    char* out_decimal = m_stack_decimal;
+    char* out_hex = m_stack_hex;
+    if (pieces > kStackPieces) {
+      m_heap_decimal.resize(pieces * 12);
+      m_heap_hex.resize(pieces * 3);
+      out_decimal = m_heap_decimal.data();
+      out_hex = m_heap_hex.data();
+    }
+    size_t decimal_size = 0;
+    size_t hex_size = 0;
+    WriteByteCells(digits, out_decimal, &decimal_size, out_hex, &hex_size);
+    m_decimal = std::string_view(out_decimal, decimal_size);
+    m_hex = std::string_view(out_hex, hex_size);
   }
-  size_t decimal_size = 0;
-  size_t hex_size = 0;
-  WriteByteCells(digits, out_decimal, &decimal_size, out_hex, &hex_size);
-  decimal->assign(out_decimal, decimal_size);
-  hex->assign(out_hex, hex_size);
-}
+  ByteCells(const ByteCells&) = delete;
+  ByteCells& operator=(const ByteCells&) = delete;
+
+  std::string_view Decimal() const { return m_decimal; }
+  std::string_view Hex() const { return m_hex; }
+
+ private:
+  static constexpr size_t kStackPieces = 64;
+  char m_stack_decimal[kStackPieces * 12];
+  char m_stack_hex[kStackPieces * 3];
+  std::string m_heap_decimal;
+  std::string m_heap_hex;
+  std::string_view m_decimal;
+  std::string_view m_hex;
+};
 
 }  // namespace
 
@@ -130,13 +143,12 @@ void AppendListingRows(std::string_view tool_output, CodePage cp, std::vector<Li
   }
   for (std::string_view line : lines) {
     const size_t number = rows->size() + 1;
-    std::array<std::string, ListingRow::kColumns>& cells = rows->emplace_back().cells;
     const LineParts parts = CutLine(line, cp);
     char text[24];
-    cells[0].assign(text, std::to_chars(text, text + sizeof text, number).ptr);
-    cells[1].assign(parts.address);
-    SetByteCells(parts.digits, &cells[2], &cells[3]);
-    cells[4].assign(parts.instruction);
+    const std::string_view number_text(text, std::to_chars(text, text + sizeof text, number).ptr);
+    const ByteCells bytes(parts.digits);
+    rows->emplace_back().Assign(
+        {number_text, parts.address, bytes.Decimal(), bytes.Hex(), parts.instruction});
   }
 }
 
@@ -148,20 +160,19 @@ std::vector<ListingRow> ParseListing(std::string_view tool_output, CodePage cp) 
 
 std::string ListingEditorText(const std::vector<ListingRow>& rows) {
   size_t size = 0;
-  for (const ListingRow& row : rows) size += row.cells[4].size() + kLineEnd.size();
+  for (const ListingRow& row : rows) size += row.Cell(4).size() + kLineEnd.size();
   std::string text;
   text.reserve(size);
   for (const ListingRow& row : rows) {
-    text += row.cells[4];
+    text += row.Cell(4);
     text += kLineEnd;
   }
   return text;
 }
 
 std::pair<std::string, std::string> ListingByteCells(std::string_view digits) {
-  std::pair<std::string, std::string> cells;
-  SetByteCells(digits, &cells.first, &cells.second);
-  return cells;
+  const ByteCells cells(digits);
+  return {std::string(cells.Decimal()), std::string(cells.Hex())};
 }
 
 }  // namespace quillon

@@ -65,7 +65,7 @@ void ListingCollector::ParseLines(std::string_view lines) {
   AppendListingRows(lines, m_code_page, &rows);
   // The editor's lines too, while the run's rows are fresh in the cache.
   for (size_t i = first_new; i < rows.size(); ++i) {
-    m_listing.editor_text += rows[i].cells[4];
+    m_listing.editor_text += rows[i].Cell(4);
     m_listing.editor_text += "\r\n";
   }
 }

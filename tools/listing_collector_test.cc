@@ -12,7 +12,7 @@ namespace {
 std::string Rows(const std::vector<ListingRow>& rows) {
   std::string text;
   for (const ListingRow& row : rows) {
-    for (const std::string& cell : row.cells) text += cell + "|";
+    for (int c = 0; c < ListingRow::kColumns; ++c) (text += row.Cell(c)) += "|";
     text += "\n";
   }
   return text;

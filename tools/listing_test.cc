@@ -18,7 +18,10 @@ std::string Spaces(size_t count) { return std::string(count, ' '); }
 
 std::vector<Cells> CellsOf(const std::vector<ListingRow>& rows) {
   std::vector<Cells> cells;
-  for (const ListingRow& row : rows) cells.push_back(row.cells);
+  for (const ListingRow& row : rows) {
+    Cells& row_cells = cells.emplace_back();
+    for (int c = 0; c < ListingRow::kColumns; ++c) row_cells[c] = row.Cell(c);
+  }
   return cells;
 }
 
@@ -78,7 +81,7 @@ TEST(ListingTest, RowNumbersRunWithoutGap) {
   for (int i = 0; i < 1000; ++i) output += "00000000  90" + Spaces(16) + "nop\r\n";
   const std::vector<ListingRow> rows = ParseListing(output, CodePage::kUtf8);
   ASSERT_EQ(rows.size(), 1000u);
-  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].cells[0], std::to_string(i + 1));
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].Cell(0), std::to_string(i + 1));
 }
 
 // The separators count only where a character begins: GBK 0x81 0x20 is one character.

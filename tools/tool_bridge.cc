@@ -181,8 +181,8 @@ void FillEditor(CodeStyleEdit* editor, std::string_view text, size_t undo_budget
 
 void SplitListingBytes(ListView* listing, int row, std::string_view digits) {
   auto [decimal, hex] = ListingByteCells(digits);
-  listing->SetCell(row, 2, std::move(decimal));
-  listing->SetCell(row, 3, std::move(hex));
+  listing->SetCell(row, 2, decimal);
+  listing->SetCell(row, 3, hex);
 }
 
 void FillListing(const ToolBridge& bridge, std::string_view listing_text) {

@@ -170,14 +170,18 @@ void BM_DisassembleRandomMiB(benchmark::State& state) {
   const std::string code = window.temp.File("code.bin");
   WriteWholeFile(code, bytes);
   Pairs pairs;
+  double first_peak = 0;
   for (auto _ : state) {
     pairs.Time(
         state, [&] { Disassemble(window.bridge); },
         [&] {
           RunQuietly({"ndisasm", "-b", "32", code});
         });
+    // After one command in a fresh process, with no older listing alive beside the new one.
+    if (first_peak == 0) first_peak = PeakMiB();
   }
   pairs.Report(state);
+  state.counters["first_peak_MiB"] = first_peak;
   state.counters["rows"] = window.listing.RowCount();
   if (!window.status.Text().isEmpty()) state.SkipWithError("the disassembly failed");
 }

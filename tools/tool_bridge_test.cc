@@ -77,8 +77,8 @@ class ToolBridgeTest : public testing::Test {
   std::vector<Row> Rows() const {
     std::vector<Row> rows;
     for (int i = 0; i < m_listing.RowCount(); ++i) {
-      const auto& cells = m_listing.Row(i).cells;
-      rows.emplace_back(cells.begin(), cells.end());
+      Row& row = rows.emplace_back();
+      for (int c = 0; c < ListingRow::kColumns; ++c) row.emplace_back(m_listing.Row(i).Cell(c));
     }
     return rows;
   }
