@@ -16,6 +16,8 @@ EditBox::EditBox(QWidget* parent) : QPlainTextEdit(parent) {
   QFont font(QStringLiteral("新宋体"));
   font.setPixelSize(12);
   font.setWeight(QFont::Normal);
+  // Byte sets are plain ASCII: skipping text shaping roughly halves the layout of a long one.
+  font.setStyleStrategy(QFont::PreferNoShaping);
   setFont(font);
 
   // Black on white; without the focus the selection is drawn like plain text.
