@@ -31,12 +31,18 @@ TEST(CodePageTest, FullWidthForms) {
     size_t length;
   };
   const Case cases[] = {
-      {"\xA3\xB0", CodePage::kDoubleByte, '0', 2},     {"\xA3\xB9", CodePage::kDoubleByte, '9', 2},
-      {"\xA3\xAB", CodePage::kDoubleByte, '+', 2},     {"\xA3\xAD", CodePage::kDoubleByte, '-', 2},
-      {"\xA1\xA1", CodePage::kDoubleByte, ' ', 2},     {"\xA3\xFB", CodePage::kDoubleByte, '\0', 2},
-      {"\xEF\xBC\x90", CodePage::kUtf8, '0', 3},       {"\xEF\xBC\x99", CodePage::kUtf8, '9', 3},
-      {"\xEF\xBC\x8B", CodePage::kUtf8, '+', 3},       {"\xEF\xBC\x8D", CodePage::kUtf8, '-', 3},
-      {"\xE3\x80\x80", CodePage::kUtf8, ' ', 3},       {"\xEF\xBD\x9B", CodePage::kUtf8, '\0', 3},
+      {"\xA3\xB0", CodePage::kDoubleByte, '0', 2},
+      {"\xA3\xB9", CodePage::kDoubleByte, '9', 2},
+      {"\xA3\xAB", CodePage::kDoubleByte, '+', 2},
+      {"\xA3\xAD", CodePage::kDoubleByte, '-', 2},
+      {"\xA1\xA1", CodePage::kDoubleByte, ' ', 2},
+      {"\xA3\xFB", CodePage::kDoubleByte, '\0', 2},
+      {"\xEF\xBC\x90", CodePage::kUtf8, '0', 3},
+      {"\xEF\xBC\x99", CodePage::kUtf8, '9', 3},
+      {"\xEF\xBC\x8B", CodePage::kUtf8, '+', 3},
+      {"\xEF\xBC\x8D", CodePage::kUtf8, '-', 3},
+      {"\xE3\x80\x80", CodePage::kUtf8, ' ', 3},
+      {"\xEF\xBD\x9B", CodePage::kUtf8, '\0', 3},
       {"5", CodePage::kUtf8, '\0', 1},
   };
   for (const Case& c : cases) {
