@@ -11,9 +11,10 @@
 namespace quillon {
 
 // Every tool run ends by this time limit at the latest: a tool that hangs is killed together
-// with everything it started, so the window never stays frozen. nasm on a 20,000-line source
-// or ndisasm on a few megabytes takes about a second here.
-inline constexpr std::chrono::milliseconds kToolTimeLimit{30'000};
+// with everything it started, so the window is never frozen for long. The largest inputs
+// the commands accept take well under a second here (nasm on a 20,000-line source about
+// 0.1 s, ndisasm on 1 MiB of code about 0.25 s), so the limit leaves a wide margin.
+inline constexpr std::chrono::milliseconds kToolTimeLimit{10'000};
 
 // At most this many bytes are read from a tool's standard output and standard error
 // together; beyond it the tool is killed and the run reported as too large. The largest
