@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QTextOption>
 
+#include "app/control_palette.h"
+
 namespace quillon {
 
 EditBox::EditBox(QWidget* parent) : QPlainTextEdit(parent) {
@@ -20,15 +22,7 @@ EditBox::EditBox(QWidget* parent) : QPlainTextEdit(parent) {
   font.setStyleStrategy(QFont::PreferNoShaping);
   setFont(font);
 
-  // Black on white; without the focus the selection is drawn like plain text.
-  QPalette colours = palette();
-  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-    colours.setColor(group, QPalette::Base, Qt::white);
-    colours.setColor(group, QPalette::Text, Qt::black);
-  }
-  colours.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
-  colours.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
-  setPalette(colours);
+  setPalette(BlackOnWhiteHidingSelection(palette()));
 }
 
 QString EditBox::Text() const { return toPlainText(); }

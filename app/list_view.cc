@@ -7,6 +7,7 @@
 #include <array>
 #include <utility>
 
+#include "app/control_palette.h"
 #include "app/listing_model.h"
 
 namespace quillon {
@@ -53,14 +54,7 @@ ListView::ListView(CodePage code_page, QWidget* parent)
   rows->setSectionResizeMode(QHeaderView::Fixed);
   rows->setDefaultSectionSize(fontMetrics().height() + 6);
 
-  QPalette colours = palette();
-  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-    colours.setColor(group, QPalette::Base, Qt::white);
-    colours.setColor(group, QPalette::Text, Qt::black);
-  }
-  colours.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
-  colours.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
-  setPalette(colours);
+  setPalette(BlackOnWhiteHidingSelection(palette()));
 }
 
 void ListView::DeleteAllRows() { m_model->DeleteAllRows(); }

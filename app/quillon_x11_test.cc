@@ -25,15 +25,6 @@ std::vector<std::string> Entries(const std::string& directory) {
   return names;
 }
 
-// Ends the program if a check fails before it was closed.
-struct ProgramGuard {
-  pid_t pid;
-  bool ended = false;
-  ~ProgramGuard() {
-    if (!ended) KillProgram(pid);
-  }
-};
-
 TEST(QuillonX11Test, StartsCentredAndClosesWithoutLeavingItsTemporaryDirectory) {
   ScopedTempDir temp;
   ScopedTempDir runtime;  // Qt's own runtime directory would otherwise go into TMPDIR

@@ -58,6 +58,15 @@ std::optional<int> WaitForExit(pid_t pid,
 // Ends pid for good (SIGKILL) and reaps it; for clean-up after a failed test.
 void KillProgram(pid_t pid);
 
+// Ends the program at scope exit unless the test saw it end (set ended).
+struct ProgramGuard {
+  pid_t pid;
+  bool ended = false;
+  ~ProgramGuard() {
+    if (!ended) KillProgram(pid);
+  }
+};
+
 // Writes a PNG of the whole screen to path.
 bool TakeScreenshot(const std::string& path);
 

@@ -95,14 +95,6 @@ bool PressKeys(unsigned long window, const std::vector<std::string>& keys) {
   return true;
 }
 
-struct ProgramGuard {
-  pid_t pid;
-  bool ended = false;
-  ~ProgramGuard() {
-    if (!ended) KillProgram(pid);
-  }
-};
-
 // Places in the window's client area, from its layout.
 constexpr int kEditorX = 11 + 100, kEditorY = 11 + 100;
 constexpr int kAssembleX = 843 + 64, kAssembleY = 181 + 16;     // 按钮8
