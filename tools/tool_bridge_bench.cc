@@ -187,11 +187,9 @@ void BM_DisassembleRandomMiB(benchmark::State& state) {
 }
 BENCHMARK(BM_DisassembleRandomMiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
-// A 20,000-line source to bytes, listing and editor, against nasm and then ndisasm on its
-// output.
-void BM_Assemble20000Lines(benchmark::State& state) {
-  Window window;
-  const std::string source = LongSource();
+// Assembles source in the window, paired with nasm and then ndisasm alone on the same
+// source file.
+void TimeAssembleAgainstTools(benchmark::State& state, Window& window, const std::string& source) {
   const std::string source_file = window.temp.File("source.asm");
   const std::string binary_file = window.temp.File("source.bin");
   WriteWholeFile(source_file, "bits 32\r\n" + source);
@@ -209,6 +207,13 @@ void BM_Assemble20000Lines(benchmark::State& state) {
   state.counters["rows"] = window.listing.RowCount();
   if (!window.status.Text().isEmpty()) state.SkipWithError("the assembly failed");
 }
+
+// A 20,000-line source to bytes, listing and editor, against nasm and then ndisasm on its
+// output.
+void BM_Assemble20000Lines(benchmark::State& state) {
+  Window window;
+  TimeAssembleAgainstTools(state, window, LongSource());
+}
 BENCHMARK(BM_Assemble20000Lines)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 // The largest assembly the window takes: a mebibyte of output, shown in the byte field,
@@ -217,23 +222,7 @@ void BM_AssembleLargestOutput(benchmark::State& state) {
   Window window;
   const std::string code = window.temp.File("code.bin");
   WriteWholeFile(code, RandomBytes(kMaxToolBytes));
-  const std::string source_file = window.temp.File("source.asm");
-  const std::string binary_file = window.temp.File("source.bin");
-  const std::string source = "incbin \"" + code + "\"";
-  WriteWholeFile(source_file, "bits 32\r\n" + source);
-  Pairs pairs;
-  for (auto _ : state) {
-    window.editor.SetText(source);
-    pairs.Time(
-        state, [&] { Assemble(window.bridge); },
-        [&] {
-          RunQuietly({"nasm", source_file, "-o", binary_file});
-          RunQuietly({"ndisasm", "-b", "32", binary_file});
-        });
-  }
-  pairs.Report(state);
-  state.counters["rows"] = window.listing.RowCount();
-  if (!window.status.Text().isEmpty()) state.SkipWithError("the assembly failed");
+  TimeAssembleAgainstTools(state, window, "incbin \"" + code + "\"");
 }
 BENCHMARK(BM_AssembleLargestOutput)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
