@@ -75,7 +75,7 @@ void ApplyColourScheme(const CodeView& view) {
 }
 
 void StartCodeView(const CodeView& view) {
-  if (!LoadScheme(view, ReadWholeFile(view.scheme_path))) {
+  if (!LoadSchemeFile(view)) {
     view.font_chooser->SetFaceName(QString::fromUtf8(
         kDefaultFaceName.data(), static_cast<qsizetype>(kDefaultFaceName.size())));
     view.font_chooser->SetPointSize(kDefaultPointSize);

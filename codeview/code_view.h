@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,16 @@ void ApplyColourScheme(const CodeView& view);
 // event and without restyling the editor. False, with nothing changed, when the block is
 // empty or holds no scheme (damaged or foreign content); the caller falls back.
 bool LoadScheme(const CodeView& view, std::string_view block);
+
+// The most bytes read from the scheme file. A saved scheme is about a hundred bytes (twelve
+// colours, a face name of at most 31 bytes and a size), so anything near this bound is not
+// a scheme, and a file without end (a link to a device) is never read whole.
+inline constexpr size_t kMaxSchemeFileBytes = size_t{1} << 20;
+
+// Loads the scheme file into the pickers and the font chooser. False when no scheme was
+// loaded; when the file exists but gives no scheme the status bar says why, and a later
+// load that succeeds, or finds no file, takes that report away.
+bool LoadSchemeFile(const CodeView& view);
 
 // The handlers of 按钮3, 按钮5, 按钮4 and 按钮1.
 void SaveScheme(const CodeView& view);

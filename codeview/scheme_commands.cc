@@ -18,6 +18,29 @@ namespace {
 
 // Every report of a failed save starts so; a later successful save takes it away.
 const QString kNotSaved = QStringLiteral("配色未保存：");
+// Every report of a scheme file that gave no scheme starts so; a later load, revert or save
+// that works takes it away.
+const QString kUnusable = QStringLiteral("配色文件无法使用");
+
+void ClearReport(const CodeView& view, const QString& prefix) {
+  if (view.status != nullptr && view.status->Text().startsWith(prefix)) view.status->Clear();
+}
+
+QString ReadFailureCause(const FileContent& file) {
+  switch (file.failure) {
+    case ReadFailure::kNone:
+      return file.bytes.empty() ? QStringLiteral("文件为空") : QStringLiteral("内容损坏");
+    case ReadFailure::kNotRegularFile:
+      return QStringLiteral("不是普通文件");
+    case ReadFailure::kTooLarge:
+      return QStringLiteral("文件过大");
+    case ReadFailure::kMissing:
+    case ReadFailure::kSystemError:
+      break;
+  }
+  if (file.error == EACCES || file.error == EPERM) return QStringLiteral("没有读取权限");
+  return QStringLiteral("读取出错（错误 %1）").arg(file.error);
+}
 
 QString WriteFailureCause(int error) {
   switch (error) {
@@ -76,11 +99,30 @@ void SaveScheme(const CodeView& view) {
     ReportSaveFailure(view, WriteFailureCause(*error));
     return;
   }
-  if (view.status != nullptr && view.status->Text().startsWith(kNotSaved)) view.status->Clear();
+  ClearReport(view, kNotSaved);
+  ClearReport(view, kUnusable);
+}
+
+bool LoadSchemeFile(const CodeView& view) {
+  const FileContent file = ReadRegularFile(view.scheme_path, kMaxSchemeFileBytes);
+  if (file.failure == ReadFailure::kMissing) {
+    // No file yet, as on the first start: nothing to report.
+    ClearReport(view, kUnusable);
+    return false;
+  }
+  if (file.failure == ReadFailure::kNone && LoadScheme(view, file.bytes)) {
+    ClearReport(view, kUnusable);
+    return true;
+  }
+  if (view.status != nullptr) {
+    view.status->ShowText(
+        QStringLiteral("%1（%2），已使用默认配色").arg(kUnusable, ReadFailureCause(file)));
+  }
+  return false;
 }
 
 void RevertScheme(const CodeView& view) {
-  if (!LoadScheme(view, ReadWholeFile(view.scheme_path))) {
+  if (!LoadSchemeFile(view)) {
     LoadScheme(view, DefaultSchemeBlock());
   }
   ApplyColourScheme(view);

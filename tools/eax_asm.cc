@@ -1,14 +1,42 @@
 // eax_asm: the assembler Quillon runs. It is nasm under another name: the arguments go to
-// nasm unchanged, and nasm's output file, standard error and exit status are its own.
+// nasm unchanged, and nasm's output file, standard error and exit status are its own. nasm
+// runs with a bound on the file it may write and on the memory it may take, so that no
+// source can fill the disk or the memory before the time limit stops it.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "tools/tool_limits.h"
+
+namespace {
+
+// Lowers the soft limit of resource to at most value; a lower limit already set stays.
+bool LowerLimit(int resource, rlim_t value) {
+  rlimit limit{};
+  if (::getrlimit(resource, &limit) != 0) return false;
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < value) value = limit.rlim_max;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= value) return true;
+  limit.rlim_cur = value;
+  return ::setrlimit(resource, &limit) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // A write past the file bound ends nasm at once through SIGXFSZ, whatever its caller had
+  // set for that signal; no core file is written for it.
+  ::signal(SIGXFSZ, SIG_DFL);
+  if (!LowerLimit(RLIMIT_CORE, 0) || !LowerLimit(RLIMIT_FSIZE, quillon::kMaxAssemblerFileBytes) ||
+      !LowerLimit(RLIMIT_AS, quillon::kMaxAssemblerMemoryBytes)) {
+    std::fprintf(stderr, "eax_asm: cannot limit nasm: %s\n", std::strerror(errno));
+    return 126;
+  }
   std::vector<char*> args;
   args.push_back(const_cast<char*>("nasm"));
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "tools/file_ops.h"
@@ -58,28 +60,59 @@ std::optional<int> WriteFileAtomically(const std::string& path, std::string_view
   return std::nullopt;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::string bytes;
-  if (path.empty()) return bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
+FileContent ReadRegularFile(const std::string& path, size_t max_bytes) {
+  FileContent content;
+  auto fail = [&content](ReadFailure failure, int error = 0) {
+    content.bytes.clear();
+    content.failure = failure;
+    content.error = error;
+    return content;
+  };
+  auto system_error = [&fail](int error) {
+    return fail(
+        error == ENOENT || error == ENOTDIR ? ReadFailure::kMissing : ReadFailure::kSystemError,
+        error);
+  };
+  if (path.empty()) return fail(ReadFailure::kMissing, ENOENT);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    bytes.reserve(static_cast<size_t>(st.st_size));
+  if (::stat(path.c_str(), &st) != 0) return system_error(errno);
+  // Opening a FIFO or a device could block or have effects of its own.
+  if (!S_ISREG(st.st_mode)) return fail(ReadFailure::kNotRegularFile);
+  // Non-blocking in case the name was replaced by a FIFO since the check above.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return system_error(errno);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(ReadFailure::kNotRegularFile);
   }
+  if (static_cast<uintmax_t>(st.st_size) > max_bytes) {
+    ::close(fd);
+    return fail(ReadFailure::kTooLarge);
+  }
+  content.bytes.reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      bytes.clear();
-      break;
+      const int error = errno;
+      ::close(fd);
+      return fail(ReadFailure::kSystemError, error);
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+    // The file may grow while it is read.
+    if (static_cast<size_t>(n) > max_bytes - content.bytes.size()) {
+      ::close(fd);
+      return fail(ReadFailure::kTooLarge);
+    }
+    content.bytes.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
-  return bytes;
+  return content;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  return ReadRegularFile(path, std::numeric_limits<size_t>::max()).bytes;
 }
 
 bool DeleteWholeFile(const std::string& path) {

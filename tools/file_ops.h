@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,27 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes);
 // the errno of the failing step.
 std::optional<int> WriteFileAtomically(const std::string& path, std::string_view bytes);
 
-// The whole content of path. A missing or unreadable file, or an empty path, gives no bytes.
+// Why a read gave no content.
+enum class ReadFailure {
+  kNone,
+  kMissing,         // nothing under that name, or an empty path
+  kNotRegularFile,  // a directory, FIFO, device or socket: never opened for reading
+  kTooLarge,        // more bytes than the caller's bound
+  kSystemError,     // see FileContent::error (EACCES when reading is not permitted)
+};
+
+struct FileContent {
+  std::string bytes;  // empty unless failure is kNone
+  ReadFailure failure = ReadFailure::kNone;
+  int error = 0;  // the errno of a kSystemError
+};
+
+// Reads a regular file (a symbolic link is followed) of at most max_bytes. A FIFO or a
+// device is refused before it is read, so that neither blocks nor reads without end.
+FileContent ReadRegularFile(const std::string& path, size_t max_bytes);
+
+// The whole content of a regular file. A missing, unreadable or not regular file, or an
+// empty path, gives no bytes.
 std::string ReadWholeFile(const std::string& path);
 
 // Deletes a file; false when it did not exist or could not be deleted.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -93,6 +94,28 @@ QString RunFailureCause(const ConsoleToolResult& result, const QString& tool,
   if (result.too_large) return QStringLiteral("%1 输出过多，已终止").arg(tool);
   if (result.signaled) return QStringLiteral("%1 异常终止（信号 %2）").arg(tool).arg(result.signal);
   if (result.exit_status == 127) return QStringLiteral("找不到 %1").arg(backend);
+  if (result.exit_status == 126) {
+    // The adapter found the backend but could not run it; its first line ends with the cause.
+    const std::string_view errors = result.standard_error;
+    std::string_view line = errors.substr(0, errors.find('\n'));
+    const size_t colon = line.rfind(": ");
+    if (colon == std::string_view::npos) return QStringLiteral("无法启动 %1").arg(backend);
+    line.remove_prefix(colon + 2);
+    return QStringLiteral("无法启动 %1（%2）").arg(backend, QString::fromLocal8Bit(line));
+  }
+  return {};
+}
+
+// Why the assembler was stopped by one of the bounds its adapter sets, or nothing.
+QString AssemblerLimitCause(const ConsoleToolResult& result) {
+  if (result.signaled && result.signal == SIGXFSZ) {
+    return QStringLiteral("汇编结果过大（超过 %1 字节），未显示").arg(kMaxToolBytes);
+  }
+  if (result.exited && result.exit_status != 0 &&
+      result.standard_error.find("out of memory") != std::string::npos) {
+    return QStringLiteral("汇编失败：nasm 所需内存超过 %1 MiB，已停止")
+        .arg(kMaxAssemblerMemoryBytes >> 20);
+  }
   return {};
 }
 
@@ -233,6 +256,10 @@ void Assemble(const ToolBridge& bridge) {
   const ConsoleToolResult result = RunConsoleTool(
       {"eax_asm", bridge.source_path, "-o", bridge.binary_path}, ToolOptions(bridge));
 
+  if (const QString limit = AssemblerLimitCause(result); !limit.isEmpty()) {
+    bridge.status->ShowText(limit);
+    return;
+  }
   if (!result.Succeeded() || !PathExists(bridge.binary_path)) {
     const QString cause = RunFailureCause(result, QStringLiteral("eax_asm"), QStringLiteral("nasm"),
                                           bridge.time_limit);

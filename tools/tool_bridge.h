@@ -7,6 +7,7 @@
 
 #include "text/codepage.h"
 #include "tools/console_runner.h"
+#include "tools/tool_limits.h"
 
 namespace quillon {
 
@@ -14,11 +15,6 @@ class CodeStyleEdit;
 class EditBox;
 class ListView;
 class StatusBar;
-
-// The most bytes the commands hand to the disassembler or take from the assembler. A
-// mebibyte of code makes about 430,000 listing rows and 18 MB of disassembler output, which
-// the window takes in about a second; larger inputs are refused with a status message.
-inline constexpr size_t kMaxToolBytes = size_t{1} << 20;
 
 // Each fill of the editor keeps its old and its new text in the editor's undo history. Once
 // the fills kept there pass this many bytes, the older history is dropped before the next
