@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -12,18 +11,6 @@
 
 namespace quillon {
 namespace {
-
-std::vector<std::string> Entries(const std::string& directory) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
-  return names;
-}
 
 TEST(QuillonX11Test, StartsCentredAndClosesWithoutLeavingItsTemporaryDirectory) {
   ScopedTempDir temp;
@@ -50,7 +37,7 @@ TEST(QuillonX11Test, StartsCentredAndClosesWithoutLeavingItsTemporaryDirectory) 
   EXPECT_TRUE(WindowHasIcon(*window));
 
   // StartUp made one private directory for the process.
-  const std::vector<std::string> made = Entries(temp.path());
+  const std::vector<std::string> made = DirectoryEntries(temp.path());
   ASSERT_EQ(made.size(), 1u);
   struct stat info {};
   ASSERT_EQ(stat(temp.File(made[0]).c_str(), &info), 0);
@@ -63,7 +50,7 @@ TEST(QuillonX11Test, StartsCentredAndClosesWithoutLeavingItsTemporaryDirectory) 
   guard.ended = true;
   EXPECT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
-  EXPECT_TRUE(Entries(temp.path()).empty());
+  EXPECT_TRUE(DirectoryEntries(temp.path()).empty());
 }
 
 }  // namespace

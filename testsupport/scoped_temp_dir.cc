@@ -1,5 +1,8 @@
 #include "testsupport/scoped_temp_dir.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -16,5 +19,18 @@ ScopedTempDir::ScopedTempDir() {
 ScopedTempDir::~ScopedTempDir() { RemoveDirectoryTree(m_path); }
 
 std::string ScopedTempDir::File(const std::string& name) const { return m_path + "/" + name; }
+
+std::vector<std::string> DirectoryEntries(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(directory.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 }  // namespace quillon

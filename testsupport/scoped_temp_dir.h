@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace quillon {
 
@@ -19,5 +20,8 @@ class ScopedTempDir {
  private:
   std::string m_path;
 };
+
+// The names in a directory, sorted, without "." and ".."; none when it cannot be read.
+std::vector<std::string> DirectoryEntries(const std::string& directory);
 
 }  // namespace quillon

@@ -2,11 +2,14 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -86,6 +89,10 @@ std::optional<pid_t> LaunchProgram(const std::string& program, const LaunchOptio
   posix_spawn_file_actions_init(&actions);
   if (!options.working_directory.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, options.working_directory.c_str());
+  }
+  if (!options.stderr_path.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.stderr_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   pid_t pid = 0;
   const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -215,6 +222,64 @@ void KillProgram(pid_t pid) {
 
 bool TakeScreenshot(const std::string& path) {
   return Run({"import", "-window", "root", path}).has_value();
+}
+
+std::optional<std::string> ReadClipboard() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return std::nullopt;
+  const Window window =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const Atom property = XInternAtom(display, "QUILLON_TEST_CLIPBOARD", False);
+  std::optional<std::string> text;
+  if (XGetSelectionOwner(display, clipboard) != None) {
+    XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
+    XFlush(display);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (XPending(display) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type != SelectionNotify) continue;
+      if (event.xselection.property != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, property, 0, LONG_MAX / 4, True, AnyPropertyType,
+                               &type, &format, &count, &after, &data) == Success &&
+            data != nullptr) {
+          text = std::string(reinterpret_cast<const char*>(data), count);
+          XFree(data);
+        }
+      }
+      break;
+    }
+  }
+  XDestroyWindow(display, window);
+  XCloseDisplay(display);
+  return text;
+}
+
+std::string WaitForClipboard(const std::string& expected) {
+  std::string last;
+  for (int i = 0; i < 200; ++i) {
+    last = ReadClipboard().value_or("");
+    if (last == expected) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return last;
+}
+
+bool PressKeys(unsigned long window, const std::vector<std::string>& keys) {
+  for (const std::string& key : keys) {
+    if (!SendKeys(window, key)) return false;
+  }
+  return true;
 }
 
 }  // namespace quillon

@@ -21,6 +21,7 @@ struct LaunchOptions {
   std::map<std::string, std::string> set_env;  // added or replaced
   std::vector<std::string> unset_env;          // removed
   std::string working_directory;               // empty: the caller's
+  std::string stderr_path;                     // empty: the caller's standard error
 };
 
 // Starts program in the background; nothing when it cannot be started. QT_QPA_PLATFORM is
@@ -67,6 +68,13 @@ struct ProgramGuard {
   }
 };
 
+// Sends each key or combination in turn; false at the first that fails.
+bool PressKeys(unsigned long window, const std::vector<std::string>& keys);
+// The clipboard's text as UTF-8, asked of its owner the way any X client asks; nothing
+// when no one owns it or the owner does not answer.
+std::optional<std::string> ReadClipboard();
+// Waits up to 10 s until the clipboard holds expected; gives what it held last.
+std::string WaitForClipboard(const std::string& expected);
 // Writes a PNG of the whole screen to path.
 bool TakeScreenshot(const std::string& path);
 

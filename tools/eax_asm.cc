@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -29,24 +30,28 @@ bool LowerLimit(int resource, rlim_t value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Everything that allocates comes before the memory bound: a sanitizer build has reserved
+  // far more address space than the bound, and could map nothing after it.
+  std::vector<char*> args;
+  args.push_back(const_cast<char*>("nasm"));
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
   // A write past the file bound ends nasm at once through SIGXFSZ, whatever its caller had
   // set for that signal; no core file is written for it.
   ::signal(SIGXFSZ, SIG_DFL);
   if (!LowerLimit(RLIMIT_CORE, 0) || !LowerLimit(RLIMIT_FSIZE, quillon::kMaxAssemblerFileBytes) ||
       !LowerLimit(RLIMIT_AS, quillon::kMaxAssemblerMemoryBytes)) {
     std::fprintf(stderr, "eax_asm: cannot limit nasm: %s\n", std::strerror(errno));
-    return 126;
+    std::_Exit(126);
   }
-  std::vector<char*> args;
-  args.push_back(const_cast<char*>("nasm"));
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  args.push_back(nullptr);
   ::execvp("nasm", args.data());
   const int error = errno;
   if (error == ENOENT) {
     std::fprintf(stderr, "eax_asm: nasm not found on PATH; install nasm\n");
-    return 127;
+    std::_Exit(127);
   }
   std::fprintf(stderr, "eax_asm: cannot run nasm: %s\n", std::strerror(error));
-  return 126;
+  // _Exit: exit handlers (a sanitizer build's leak check among them) could not allocate
+  // under the bound. Standard error is unbuffered, so nothing is lost.
+  std::_Exit(126);
 }

@@ -1,11 +1,8 @@
-#include <dirent.h>
 #include <sys/wait.h>
 
 #include <chrono>
-#include <climits>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,87 +10,8 @@
 #include "testsupport/scoped_temp_dir.h"
 #include "testsupport/x11_driver.h"
 
-// After gtest: Xlib defines macros such as None that gtest uses as names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 namespace quillon {
 namespace {
-
-using std::chrono::milliseconds;
-
-std::vector<std::string> Entries(const std::string& directory) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(directory.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  return names;
-}
-
-// The clipboard's text as UTF-8, asked of its owner the way any X client asks; nothing
-// when no one owns it or the owner does not answer.
-std::optional<std::string> ReadClipboard() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return std::nullopt;
-  const Window window =
-      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-  const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  const Atom property = XInternAtom(display, "QUILLON_TEST_CLIPBOARD", False);
-  std::optional<std::string> text;
-  if (XGetSelectionOwner(display, clipboard) != None) {
-    XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
-    XFlush(display);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (XPending(display) == 0) {
-        std::this_thread::sleep_for(milliseconds(10));
-        continue;
-      }
-      XEvent event;
-      XNextEvent(display, &event);
-      if (event.type != SelectionNotify) continue;
-      if (event.xselection.property != None) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, window, property, 0, LONG_MAX / 4, True, AnyPropertyType,
-                               &type, &format, &count, &after, &data) == Success &&
-            data != nullptr) {
-          text = std::string(reinterpret_cast<const char*>(data), count);
-          XFree(data);
-        }
-      }
-      break;
-    }
-  }
-  XDestroyWindow(display, window);
-  XCloseDisplay(display);
-  return text;
-}
-
-// Waits until the clipboard holds expected; gives what it held last.
-std::string WaitForClipboard(const std::string& expected) {
-  std::string last;
-  for (int i = 0; i < 200; ++i) {
-    last = ReadClipboard().value_or("");
-    if (last == expected) break;
-    std::this_thread::sleep_for(milliseconds(50));
-  }
-  return last;
-}
-
-bool PressKeys(unsigned long window, const std::vector<std::string>& keys) {
-  for (const std::string& key : keys) {
-    if (!SendKeys(window, key)) return false;
-  }
-  return true;
-}
 
 // Places in the window's client area, from its layout.
 constexpr int kEditorX = 11 + 100, kEditorY = 11 + 100;
@@ -112,7 +30,7 @@ TEST(ToolBridgeX11Test, TypedSourceBecomesBytesListingAndEditorText) {
   ProgramGuard guard{*pid};
   const std::optional<unsigned long> window = FindVisibleWindow(*pid);
   ASSERT_TRUE(window.has_value()) << "no window appeared";
-  const std::vector<std::string> made = Entries(temp.path());
+  const std::vector<std::string> made = DirectoryEntries(temp.path());
   ASSERT_EQ(made.size(), 1u);
   const std::string private_dir = temp.File(made[0]);
 
@@ -145,7 +63,7 @@ TEST(ToolBridgeX11Test, TypedSourceBecomesBytesListingAndEditorText) {
   const std::string typed = "push ebp\r\nmov ebp,esp ; frame\r\nret";
   EXPECT_EQ(WaitForClipboard(typed), typed);
 
-  EXPECT_EQ(Entries(private_dir), std::vector<std::string>());
+  EXPECT_EQ(DirectoryEntries(private_dir), std::vector<std::string>());
   ASSERT_TRUE(CloseWindow(*window));
   const std::optional<int> status = WaitForExit(*pid);
   ASSERT_TRUE(status.has_value());

@@ -1,0 +1,106 @@
+// Any bytes through every byte notation reader and writer, in both code pages.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bytes/byte_notation.h"
+#include "fuzz/fuzz_check.h"
+#include "text/codepage.h"
+
+namespace {
+
+using quillon::CodePage;
+
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool IsUpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// Groups of upper-case hexadecimal digits, each separated from the next by one space.
+bool IsHexGroups(std::string_view text) {
+  bool group_open = false;
+  for (const char c : text) {
+    if (c == ' ') {
+      if (!group_open) return false;
+      group_open = false;
+    } else if (IsUpperHexDigit(c)) {
+      group_open = true;
+    } else {
+      return false;
+    }
+  }
+  return text.empty() || group_open;
+}
+
+// "{" + decimal values 0..255 joined by "," + "}".
+bool IsByteSet(std::string_view text) {
+  if (text.size() < 2 || text.front() != '{' || text.back() != '}') return false;
+  const std::string_view inner = text.substr(1, text.size() - 2);
+  size_t digits = 0;
+  int value = 0;
+  for (const char c : inner) {
+    if (c == ',') {
+      if (digits == 0) return false;
+      digits = 0;
+      value = 0;
+    } else if (c >= '0' && c <= '9') {
+      if (digits == 1 && value == 0) return false;  // no leading zeros
+      value = value * 10 + (c - '0');
+      if (++digits > 3 || value > 255) return false;
+    } else {
+      return false;
+    }
+  }
+  return inner.empty() || digits > 0;
+}
+
+void CheckCodePage(std::string_view text, CodePage cp) {
+  const std::string bytes = quillon::ByteSetTextToBytes(text, cp);
+  const std::string byte_set = quillon::BytesToByteSetText(bytes);
+  FUZZ_CHECK(IsByteSet(byte_set));
+  FUZZ_CHECK(quillon::ByteSetTextToBytes(byte_set, cp) == bytes);
+
+  const std::string from_hex = quillon::HexTextToByteSetText(text, cp);
+  FUZZ_CHECK(IsAscii(from_hex));
+  FUZZ_CHECK(from_hex.size() >= 2 && from_hex.front() == '{' && from_hex.back() == '}');
+
+  const std::string hex = quillon::ByteSetTextToHexText(text, cp);
+  FUZZ_CHECK(IsAscii(hex));
+  FUZZ_CHECK(IsHexGroups(hex));
+
+  // The classification looks only at marks where a character begins; either answer is
+  // fine, but it must not depend on anything past the text.
+  (void)quillon::IsByteSetText(text, cp);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  // Any bytes written as a byte set read back as the same bytes.
+  const std::string byte_set = quillon::BytesToByteSetText(input);
+  FUZZ_CHECK(IsByteSet(byte_set));
+  FUZZ_CHECK(quillon::ByteSetTextToBytes(byte_set, CodePage::kUtf8) == input);
+  FUZZ_CHECK(quillon::ByteSetTextToBytes(byte_set, CodePage::kDoubleByte) == input);
+
+  // The same bytes read as text typed into the byte field.
+  CheckCodePage(input, CodePage::kUtf8);
+  CheckCodePage(input, CodePage::kDoubleByte);
+
+  const std::string pair_text = quillon::HexPairToDecimal(input.substr(0, 8));
+  FUZZ_CHECK(IsAscii(pair_text) && !pair_text.empty());
+  if (size >= 4) {
+    int32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = static_cast<int32_t>((value << 8) | data[i]);
+    const std::string group = quillon::IntToHexText(value);
+    FUZZ_CHECK(IsHexGroups(group) && !group.empty() && group.size() <= 8);
+  }
+  return 0;
+}

@@ -1,0 +1,70 @@
+// Any bytes as the disassembler's output: parsed whole, and collected in arbitrary pieces
+// as they would arrive from the pipe.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "text/codepage.h"
+#include "text/split.h"
+#include "tools/listing.h"
+#include "tools/listing_collector.h"
+#include "tools/listing_row.h"
+
+namespace {
+
+using quillon::CodePage;
+using quillon::ListingRow;
+
+bool SameRows(const std::vector<ListingRow>& a, const std::vector<ListingRow>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (int c = 0; c < ListingRow::kColumns; ++c) {
+      if (a[i].Cell(c) != b[i].Cell(c)) return false;
+    }
+  }
+  return true;
+}
+
+void Check(std::string_view output, CodePage cp, uint8_t seed) {
+  const std::vector<ListingRow> rows = quillon::ParseListing(output, cp);
+
+  // One row per line, numbered from 1 without gaps.
+  const std::vector<std::string_view> lines = quillon::SplitText(output, "\r\n", cp);
+  FUZZ_CHECK(rows.size() == lines.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    FUZZ_CHECK(rows[i].Cell(0) == std::to_string(i + 1));
+    // The instruction is the end of its own line.
+    const std::string_view instruction = rows[i].Cell(ListingRow::kColumns - 1);
+    FUZZ_CHECK(lines[i].ends_with(instruction));
+  }
+  FUZZ_CHECK(quillon::ListingEditorText(rows).size() >= 2 * rows.size());
+
+  // Pieces of sizes drawn from the seed, with a small batch so that many runs are parsed.
+  quillon::ListingCollector collector(cp, 0, 1 + seed % 64);
+  size_t pos = 0;
+  size_t step = 1 + seed % 7;
+  while (pos < output.size()) {
+    const std::string_view piece = output.substr(pos, step);
+    collector.Add(piece);
+    pos += piece.size();
+    step = step * 5 % 23 + 1;
+  }
+  const quillon::CollectedListing collected = collector.Finish();
+  FUZZ_CHECK(SameRows(collected.rows, rows));
+  FUZZ_CHECK(collected.editor_text == quillon::ListingEditorText(rows));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t seed = data[0];
+  const std::string_view output(reinterpret_cast<const char*>(data) + 1, size - 1);
+  Check(output, CodePage::kUtf8, seed);
+  Check(output, CodePage::kDoubleByte, seed);
+  return 0;
+}
