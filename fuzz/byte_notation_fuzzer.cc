@@ -60,19 +60,57 @@ bool IsByteSet(std::string_view text) {
   return inner.empty() || digits > 0;
 }
 
+// HexTextToByteSetText by its definition: drop ASCII and full-width spaces, pair the bytes
+// left from the start, and write each pair's value.
+std::string HexTextReference(std::string_view text, CodePage cp) {
+  std::string kept;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t length = quillon::CharLength(text, pos, cp);
+    if (text[pos] == ' ') {
+      pos += 1;
+      continue;
+    }
+    if (static_cast<unsigned char>(text[pos]) >= 0x80 &&
+        quillon::FullWidthToAscii(text, pos, cp, &length) == ' ') {
+      pos += length;
+      continue;
+    }
+    kept.append(text.substr(pos, length));
+    pos += length;
+  }
+  std::string result = "{";
+  for (size_t i = 0; i < kept.size(); i += 2) {
+    if (i != 0) result += ',';
+    result += quillon::HexPairToDecimal(std::string_view(kept).substr(i, 2));
+  }
+  return result + "}";
+}
+
 void CheckCodePage(std::string_view text, CodePage cp) {
   const std::string bytes = quillon::ByteSetTextToBytes(text, cp);
+  // The readers work in one pass; they must agree with the element-wise definitions.
+  std::string expected_bytes;
+  std::string expected_hex;
+  for (const std::string& element : quillon::SplitElements(text, cp)) {
+    const int32_t value = quillon::ParseDecimalElement(element, cp);
+    expected_bytes += static_cast<char>(value & 0xFF);
+    if (!expected_hex.empty()) expected_hex += ' ';
+    expected_hex += quillon::IntToHexText(value < 0 ? value & 0xFF : value);
+  }
+  FUZZ_CHECK(bytes == expected_bytes);
   const std::string byte_set = quillon::BytesToByteSetText(bytes);
   FUZZ_CHECK(IsByteSet(byte_set));
   FUZZ_CHECK(quillon::ByteSetTextToBytes(byte_set, cp) == bytes);
 
   const std::string from_hex = quillon::HexTextToByteSetText(text, cp);
   FUZZ_CHECK(IsAscii(from_hex));
-  FUZZ_CHECK(from_hex.size() >= 2 && from_hex.front() == '{' && from_hex.back() == '}');
+  FUZZ_CHECK(from_hex == HexTextReference(text, cp));
 
   const std::string hex = quillon::ByteSetTextToHexText(text, cp);
   FUZZ_CHECK(IsAscii(hex));
   FUZZ_CHECK(IsHexGroups(hex));
+  FUZZ_CHECK(hex == expected_hex);
 
   // The classification looks only at marks where a character begins; either answer is
   // fine, but it must not depend on anything past the text.

@@ -29,6 +29,21 @@ bool SameRows(const std::vector<ListingRow>& a, const std::vector<ListingRow>& b
   return true;
 }
 
+// One line's row by the definition: fields cut at "  " where a character begins, the byte
+// cells from field 2, the instruction after the last "  " (overlapping in a run of spaces).
+ListingRow LineReference(std::string_view line, CodePage cp, size_t number) {
+  const std::vector<std::string_view> fields = quillon::SplitText(line, "  ", cp);
+  size_t after_last = 0;
+  for (size_t pos = 0; pos < line.size(); pos += quillon::CharLength(line, pos, cp)) {
+    if (line[pos] == ' ' && pos + 1 < line.size() && line[pos + 1] == ' ') after_last = pos + 2;
+  }
+  const std::string_view address = fields.empty() ? line : fields[0];
+  const std::string_view digits = fields.size() >= 2 ? fields[1] : std::string_view();
+  const auto [decimal, hex] = quillon::ListingByteCells(digits);
+  const std::string number_text = std::to_string(number);
+  return ListingRow({number_text, address, decimal, hex, line.substr(after_last)});
+}
+
 void Check(std::string_view output, CodePage cp, uint8_t seed) {
   const std::vector<ListingRow> rows = quillon::ParseListing(output, cp);
 
@@ -37,9 +52,7 @@ void Check(std::string_view output, CodePage cp, uint8_t seed) {
   FUZZ_CHECK(rows.size() == lines.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     FUZZ_CHECK(rows[i].Cell(0) == std::to_string(i + 1));
-    // The instruction is the end of its own line.
-    const std::string_view instruction = rows[i].Cell(ListingRow::kColumns - 1);
-    FUZZ_CHECK(lines[i].ends_with(instruction));
+    FUZZ_CHECK(SameRows({rows[i]}, {LineReference(lines[i], cp, i + 1)}));
   }
   FUZZ_CHECK(quillon::ListingEditorText(rows).size() >= 2 * rows.size());
 
