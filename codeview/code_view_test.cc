@@ -25,6 +25,7 @@
 #include "app/status_bar.h"
 #include "codeview/scheme.h"
 #include "codeview/scheme_block.h"
+#include "testsupport/file_permissions.h"
 #include "testsupport/scoped_temp_dir.h"
 #include "tools/file_ops.h"
 
@@ -540,7 +541,8 @@ TEST_F(CodeViewTest, AFailedWriteKeepsTheOldFile) {
 }
 
 TEST_F(CodeViewTest, ASaveIntoAReadOnlyFolderKeepsTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not stop root";
+  ScopedFileModesApply modes;  // folder permissions stop root too
+  ASSERT_TRUE(modes.ok());
   StartCodeView(m_view);
   SaveScheme(m_view);
   const std::string old_file = ReadWholeFile(m_view.scheme_path);

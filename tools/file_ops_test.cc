@@ -1,9 +1,14 @@
 #include "tools/file_ops.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "testsupport/file_permissions.h"
 #include "testsupport/scoped_temp_dir.h"
 
 namespace quillon {
@@ -41,13 +46,54 @@ TEST(FileOpsTest, AtomicWriteReplacesOrKeepsOldFile) {
   ASSERT_EQ(WriteFileAtomically(path, "old"), std::nullopt);
   ASSERT_EQ(WriteFileAtomically(path, "new"), std::nullopt);
   EXPECT_EQ(ReadWholeFile(path), "new");
-  if (geteuid() != 0) {  // root ignores directory permissions
+  {
+    ScopedFileModesApply modes;  // folder permissions stop root too
+    ASSERT_TRUE(modes.ok());
     ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
-    EXPECT_NE(WriteFileAtomically(path, "lost"), std::nullopt);
+    EXPECT_EQ(WriteFileAtomically(path, "lost"), EACCES);
     EXPECT_EQ(ReadWholeFile(path), "new");
     chmod(dir.path().c_str(), 0700);
   }
   EXPECT_NE(WriteFileAtomically(dir.File("no/such/dir"), "x"), std::nullopt);
+}
+
+TEST(FileOpsTest, ReadRegularFileRefusesWhatCouldBlockOrNeverEnd) {
+  ScopedTempDir dir;
+  ScopedFileModesApply modes;  // mode 000 stops root too
+  ASSERT_TRUE(modes.ok());
+  ASSERT_TRUE(WriteWholeFile(dir.File("four"), "1234"));
+  ASSERT_TRUE(WriteWholeFile(dir.File("five"), "12345"));
+  ASSERT_TRUE(WriteWholeFile(dir.File("locked"), "x"));
+  ASSERT_EQ(chmod(dir.File("locked").c_str(), 0), 0);
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", dir.File("zero").c_str()), 0);
+  ASSERT_EQ(symlink("four", dir.File("link").c_str()), 0);
+  struct Case {
+    std::string name;
+    std::string bytes;
+    ReadFailure failure;
+    int error;
+  };
+  const Case cases[] = {
+      {"four", "1234", ReadFailure::kNone, 0},
+      {"link", "1234", ReadFailure::kNone, 0},  // a link to a regular file is followed
+      {"five", "", ReadFailure::kTooLarge, 0},
+      {"missing", "", ReadFailure::kMissing, ENOENT},
+      {"four/below", "", ReadFailure::kMissing, ENOTDIR},
+      {"locked", "", ReadFailure::kSystemError, EACCES},
+      {"fifo", "", ReadFailure::kNotRegularFile, 0},
+      {"zero", "", ReadFailure::kNotRegularFile, 0},
+      {"", "", ReadFailure::kNotRegularFile, 0},  // the folder itself
+  };
+  for (const Case& c : cases) {
+    const FileContent content = ReadRegularFile(dir.File(c.name), 4);
+    EXPECT_EQ(content.bytes, c.bytes) << c.name;
+    EXPECT_EQ(content.failure, c.failure) << c.name;
+    EXPECT_EQ(content.error, c.error) << c.name;
+  }
+  EXPECT_EQ(ReadRegularFile("", 4).failure, ReadFailure::kMissing);
+  EXPECT_EQ(ReadWholeFile(dir.File("fifo")), "");
+  EXPECT_EQ(ReadWholeFile(dir.File("zero")), "");
 }
 
 TEST(FileOpsTest, PrivateDirectory) {

@@ -80,16 +80,21 @@ QString FirstLine(std::string_view text, const ToolBridge& bridge) {
 // Why a run that did not succeed failed, for tool (eax_asm or ecx_asm) over backend (nasm
 // or ndisasm). Empty when the tool ran and exited with a failure status of its own.
 QString RunFailureCause(const ConsoleToolResult& result, const QString& tool,
-                        const QString& backend, std::chrono::milliseconds time_limit) {
+                        const QString& backend, const ConsoleToolOptions& options) {
   if (!result.started) {
-    if (result.start_error == ENOENT) return QStringLiteral("找不到 %1").arg(tool);
+    int error = result.start_error;
+    // The runner passes over a tool in its own folder that it may not execute and finds it
+    // nowhere else; saying it is missing would send the user looking in the wrong place.
+    if (error == ENOENT && PathExists(options.own_folder + kPathSeparator + tool.toStdString()))
+      error = EACCES;
+    if (error == ENOENT) return QStringLiteral("找不到 %1").arg(tool);
     return QStringLiteral("无法启动 %1（%2）")
-        .arg(tool, QString::fromLocal8Bit(std::strerror(result.start_error)));
+        .arg(tool, QString::fromLocal8Bit(std::strerror(error)));
   }
   if (result.timed_out) {
     return QStringLiteral("%1 超过 %2 秒未结束，已终止")
         .arg(tool)
-        .arg(std::chrono::ceil<std::chrono::seconds>(time_limit).count());
+        .arg(std::chrono::ceil<std::chrono::seconds>(options.time_limit).count());
   }
   if (result.too_large) return QStringLiteral("%1 输出过多，已终止").arg(tool);
   if (result.signaled) return QStringLiteral("%1 异常终止（信号 %2）").arg(tool).arg(result.signal);
@@ -155,7 +160,7 @@ class Disassembly {
     DeleteWholeFile(m_bridge.binary_path);
     if (!result.Succeeded()) {
       QString cause = RunFailureCause(result, QStringLiteral("ecx_asm"), QStringLiteral("ndisasm"),
-                                      m_bridge.time_limit);
+                                      ToolOptions(m_bridge));
       if (cause.isEmpty()) cause = FirstLine(result.standard_error, m_bridge);
       if (cause.isEmpty()) cause = QStringLiteral("ecx_asm 退出码 %1").arg(result.exit_status);
       m_bridge.status->ShowText(QStringLiteral("反汇编失败：") + cause);
@@ -262,7 +267,7 @@ void Assemble(const ToolBridge& bridge) {
   }
   if (!result.Succeeded() || !PathExists(bridge.binary_path)) {
     const QString cause = RunFailureCause(result, QStringLiteral("eax_asm"), QStringLiteral("nasm"),
-                                          bridge.time_limit);
+                                          ToolOptions(bridge));
     if (!cause.isEmpty()) {
       bridge.status->ShowText(QStringLiteral("汇编失败：") + cause);
       return;
