@@ -655,7 +655,10 @@ TEST_F(BadInputTest, ToolsThatCannotRunOrHangAreNamed) {
 // A full disk while saving the scheme and while writing the tools' temporary files.
 TEST_F(BadInputTest, FullDiskIsReportedAndKeepsTheOldFiles) {
   ScopedTmpfs disk("size=16k");
-  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root: " << disk.error();
+  if (!disk.mounted() && ::geteuid() != 0) {
+    GTEST_SKIP() << "mounting a small tmpfs needs root: " << disk.error();
+  }
+  ASSERT_TRUE(disk.mounted()) << disk.error();
   ScopedTmpfs temp_disk("size=16k");
   ASSERT_TRUE(temp_disk.mounted()) << temp_disk.error();
   ScopedCurrentDirectory cwd(disk.path());  // data.dsn lies on the small disk
