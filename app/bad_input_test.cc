@@ -681,10 +681,10 @@ TEST_F(BadInputTest, FullDiskIsReportedAndKeepsTheOldFiles) {
   FillWithOldState();
   W().代码编辑框->SetText("nop");
   Click(W().按钮8);
-  EXPECT_EQ(Status(), QStringLiteral("汇编失败：无法写入临时文件"));
+  EXPECT_EQ(Status(), QStringLiteral("汇编失败：无法写入临时文件（磁盘已满）"));
   W().编辑框1->SetText(QStringLiteral("90"));
   Click(W().按钮9);
-  EXPECT_EQ(Status(), QStringLiteral("反汇编失败：无法写入临时文件"));
+  EXPECT_EQ(Status(), QStringLiteral("反汇编失败：无法写入临时文件（磁盘已满）"));
   EXPECT_EQ(W().代码编辑框->Text(), "nop");
   ExpectListingKept();
   EXPECT_EQ(Entries(TempFolder()), std::vector<std::string>());

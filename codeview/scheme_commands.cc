@@ -5,6 +5,7 @@
 
 #include "app/color_picker.h"
 #include "app/common_dlg.h"
+#include "app/file_error_text.h"
 #include "app/qt_text.h"
 #include "app/status_bar.h"
 #include "codeview/code_view.h"
@@ -40,28 +41,6 @@ QString ReadFailureCause(const FileContent& file) {
   }
   if (file.error == EACCES || file.error == EPERM) return QStringLiteral("没有读取权限");
   return QStringLiteral("读取出错（错误 %1）").arg(file.error);
-}
-
-QString WriteFailureCause(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-      return QStringLiteral("没有写入权限");
-    case EROFS:
-      return QStringLiteral("磁盘只读");
-    case ENOSPC:
-    case EDQUOT:
-      return QStringLiteral("磁盘已满");
-    case ENOENT:
-    case ENOTDIR:
-      return QStringLiteral("文件夹不存在");
-    case EFBIG:
-      return QStringLiteral("文件大小超出限制");
-    case EISDIR:
-      return QStringLiteral("同名文件夹已存在");
-    default:
-      return QStringLiteral("写入出错（错误 %1）").arg(error);
-  }
 }
 
 void ReportSaveFailure(const CodeView& view, const QString& cause) {

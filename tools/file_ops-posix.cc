@@ -30,12 +30,19 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes) {
-  if (path.empty()) return false;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool ok = WriteAll(fd, bytes);
-  return ::close(fd) == 0 && ok;
+bool WriteWholeFile(const std::string& path, std::string_view bytes, int* error) {
+  int failure = 0;
+  if (path.empty()) {
+    failure = ENOENT;
+  } else if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+             fd < 0) {
+    failure = errno;
+  } else {
+    if (!WriteAll(fd, bytes)) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+  }
+  if (error != nullptr) *error = failure;
+  return failure == 0;
 }
 
 std::optional<int> WriteFileAtomically(const std::string& path, std::string_view bytes) {

@@ -10,8 +10,9 @@ namespace quillon {
 // Whole-file and directory operations. Paths are byte strings in the system code page.
 
 // Creates or truncates path and writes bytes (nothing for an empty string). An empty
-// path or a file that cannot be opened or written gives false.
-bool WriteWholeFile(const std::string& path, std::string_view bytes);
+// path or a file that cannot be opened or written gives false, and *error, when given,
+// receives the errno of the failing step.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, int* error = nullptr);
 
 // Writes a new file beside path and renames it over path, so that a crash or a full disk
 // never leaves a damaged file. On failure the old file stays as it was and the result is

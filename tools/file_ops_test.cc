@@ -40,6 +40,24 @@ TEST(FileOpsTest, EmptyAndBadPaths) {
   EXPECT_EQ(ReadWholeFile(dir.path()), "");  // a directory reads as no bytes
 }
 
+TEST(FileOpsTest, FailedWritesGiveTheirCause) {
+  ScopedTempDir dir;
+  struct Case {
+    std::string path;
+    int error;
+  };
+  // /dev/full opens fine and fails on the write, as a full disk does.
+  for (const Case& c : {Case{"", ENOENT}, Case{dir.File("missing/a.bin"), ENOENT},
+                        Case{dir.path(), EISDIR}, Case{"/dev/full", ENOSPC}}) {
+    int error = -1;
+    EXPECT_FALSE(WriteWholeFile(c.path, "x", &error)) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+  }
+  int error = -1;
+  EXPECT_TRUE(WriteWholeFile(dir.File("a.bin"), "x", &error));
+  EXPECT_EQ(error, 0);
+}
+
 TEST(FileOpsTest, AtomicWriteReplacesOrKeepsOldFile) {
   ScopedTempDir dir;
   const std::string path = dir.File("data.dsn");

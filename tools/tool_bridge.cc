@@ -16,6 +16,7 @@
 
 #include "app/code_style_edit.h"
 #include "app/edit_box.h"
+#include "app/file_error_text.h"
 #include "app/list_view.h"
 #include "app/qt_text.h"
 #include "app/status_bar.h"
@@ -237,8 +238,9 @@ void Disassemble(const ToolBridge& bridge) {
     return;
   }
   TempFile binary(bridge.binary_path);
-  if (!WriteWholeFile(bridge.binary_path, bytes)) {
-    bridge.status->ShowText(QStringLiteral("反汇编失败：无法写入临时文件"));
+  if (int error = 0; !WriteWholeFile(bridge.binary_path, bytes, &error)) {
+    bridge.status->ShowText(
+        QStringLiteral("反汇编失败：无法写入临时文件（%1）").arg(WriteFailureCause(error)));
     return;
   }
   Disassembly(bridge, bytes.size()).Finish();
@@ -254,8 +256,10 @@ void Assemble(const ToolBridge& bridge) {
   TempFile binary(bridge.binary_path);
   // A file left from an earlier run must not pass for this run's output.
   binary.Delete();
-  if (!WriteWholeFile(bridge.source_path, kSourceHeader + bridge.editor->Text())) {
-    bridge.status->ShowText(QStringLiteral("汇编失败：无法写入临时文件"));
+  if (int error = 0;
+      !WriteWholeFile(bridge.source_path, kSourceHeader + bridge.editor->Text(), &error)) {
+    bridge.status->ShowText(
+        QStringLiteral("汇编失败：无法写入临时文件（%1）").arg(WriteFailureCause(error)));
     return;
   }
   const ConsoleToolResult result = RunConsoleTool(
