@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include "app/code_style_edit.h"
@@ -41,6 +40,7 @@
 #include "codeview/scheme.h"
 #include "codeview/scheme_block.h"
 #include "testsupport/file_permissions.h"
+#include "testsupport/scoped_env.h"
 #include "testsupport/scoped_mount.h"
 #include "testsupport/scoped_temp_dir.h"
 #include "tools/file_ops.h"
@@ -50,19 +50,6 @@ namespace quillon {
 namespace {
 
 using Row = std::vector<std::string>;
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string BinFolder() {
   return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
@@ -76,27 +63,6 @@ std::string RandomBytes(size_t size, unsigned seed) {
 }
 
 // Sets an environment variable for a scope; unset gives it no value at all.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (m_old) {
-      ::setenv(m_name, m_old->c_str(), 1);
-    } else {
-      ::unsetenv(m_name);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
-
 class ScopedCurrentDirectory {
  public:
   explicit ScopedCurrentDirectory(const std::string& path) {
@@ -244,7 +210,7 @@ TEST_F(BadInputTest, MegabytesOfRandomBytesInTheByteFieldAreRefusedOrDisassemble
       EXPECT_GT(W().超级列表框->RowCount(), 0);
       EXPECT_EQ(ListedBytes(), expected);
     }
-    EXPECT_EQ(Entries(TempFolder()), std::vector<std::string>());
+    EXPECT_EQ(DirectoryEntries(TempFolder()), std::vector<std::string>());
   }
 }
 
@@ -282,7 +248,7 @@ TEST_F(BadInputTest, PastedGarbageAndNulBytesInTheByteField) {
     EXPECT_EQ(W().编辑框1->Text(), field);
     EXPECT_EQ(Status(), QString());
     EXPECT_EQ(ListedBytes(), bytes.size());
-    EXPECT_EQ(Entries(TempFolder()), std::vector<std::string>());
+    EXPECT_EQ(DirectoryEntries(TempFolder()), std::vector<std::string>());
   }
 }
 
@@ -327,7 +293,7 @@ TEST_F(BadInputTest, PastedGarbageAndNulBytesInTheEditor) {
       EXPECT_EQ(W().编辑框1->Text(), QStringLiteral("{1,2}"));
       ExpectListingKept();
     }
-    EXPECT_EQ(Entries(TempFolder()), std::vector<std::string>());
+    EXPECT_EQ(DirectoryEntries(TempFolder()), std::vector<std::string>());
   }
 }
 
@@ -367,7 +333,7 @@ TEST_F(BadInputTest, SourcesThatWouldFillTheDiskOrTheMemoryAreStopped) {
     EXPECT_EQ(W().代码编辑框->Text(), c.source);
     EXPECT_EQ(W().编辑框1->Text(), QStringLiteral("{1,2}"));
     ExpectListingKept();
-    EXPECT_EQ(Entries(TempFolder()), std::vector<std::string>());
+    EXPECT_EQ(DirectoryEntries(TempFolder()), std::vector<std::string>());
   }
 }
 
@@ -381,7 +347,7 @@ TEST_F(BadInputTest, RecursiveMacroEndsAtNasmsOwnDepthLimit) {
   EXPECT_EQ(W().编辑框1->Text(), QStringLiteral("{}"));
   EXPECT_EQ(W().超级列表框->RowCount(), 0);
   EXPECT_EQ(W().代码编辑框->Text(), "");
-  EXPECT_EQ(Entries(TempFolder()), std::vector<std::string>());
+  EXPECT_EQ(DirectoryEntries(TempFolder()), std::vector<std::string>());
 }
 
 // A source nasm works on without end: it neither writes nor grows, so only the time limit
@@ -396,7 +362,7 @@ TEST_F(BadInputTest, SourceThatNeverEndsIsStoppedAtTheTimeLimit) {
   EXPECT_EQ(W().代码编辑框->Text(), source);
   EXPECT_EQ(W().编辑框1->Text(), QStringLiteral("{1,2}"));
   ExpectListingKept();
-  EXPECT_EQ(Entries(TempFolder()), std::vector<std::string>());
+  EXPECT_EQ(DirectoryEntries(TempFolder()), std::vector<std::string>());
 }
 
 // The bounds leave the largest output the commands accept, a whole mebibyte, untouched.
@@ -412,7 +378,7 @@ TEST_F(BadInputTest, TheLargestAcceptedAssemblyStillWorks) {
   EXPECT_EQ(Rows().back(),
             (Row{"131072", "000FFFF8", "129 68 152 18 120 86 52 18", "81 44 98 12 78 56 34 12",
                  "add dword [eax+ebx*4+0x12],0x12345678"}));
-  EXPECT_EQ(Entries(TempFolder()), std::vector<std::string>());
+  EXPECT_EQ(DirectoryEntries(TempFolder()), std::vector<std::string>());
 }
 
 // Twelve colours that differ from the defaults.
@@ -538,7 +504,7 @@ TEST_F(BadInputTest, UnusableTemporaryFolderIsReportedByEveryCommand) {
     EXPECT_EQ(W().代码编辑框->Text(), "old text\r\n");
     EXPECT_EQ(W().编辑框1->Text(), QStringLiteral("{1,2}"));
     ExpectListingKept();
-    EXPECT_EQ(Entries(read_only), std::vector<std::string>());
+    EXPECT_EQ(DirectoryEntries(read_only), std::vector<std::string>());
   }
 }
 
@@ -562,20 +528,14 @@ TEST_F(BadInputTest, TemporaryFolderWithSpacesAndShellCharactersWorks) {
   EXPECT_EQ(Status(), QString());
   EXPECT_EQ(W().代码编辑框->Text(), "loope 0xffffffda\r\n");
 
-  EXPECT_EQ(Entries(TempFolder()), std::vector<std::string>());
-  EXPECT_EQ(Entries(m_home.path()), (std::vector<std::string>{name, "tmp"}));
-  EXPECT_EQ(Entries(odd).size(), 1u);
+  EXPECT_EQ(DirectoryEntries(TempFolder()), std::vector<std::string>());
+  EXPECT_EQ(DirectoryEntries(m_home.path()), (std::vector<std::string>{name, "tmp"}));
+  EXPECT_EQ(DirectoryEntries(odd).size(), 1u);
   for (const char* stray : {"pwned", "pwned2"}) {
     EXPECT_FALSE(PathExists(BinFolder() + "/" + stray)) << stray;
     EXPECT_FALSE(PathExists(odd + "/" + stray)) << stray;
   }
 }
-
-// Sets PATH for a scope.
-class ScopedPath : public ScopedEnv {
- public:
-  explicit ScopedPath(const std::string& path) : ScopedEnv("PATH", path) {}
-};
 
 // Copies a program found on PATH or in folder into to, with the given mode.
 void CopyProgram(const std::string& from, const std::string& to, mode_t mode) {
@@ -639,7 +599,7 @@ TEST_F(BadInputTest, ToolsThatCannotRunOrHangAreNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status.toStdString());
-    ScopedPath scoped_path(c.path);
+    ScopedEnv scoped_path("PATH", c.path);
     FillWithOldState();
     W().代码编辑框->SetText("nop");
     W().编辑框1->SetText(QStringLiteral("90"));
@@ -648,7 +608,7 @@ TEST_F(BadInputTest, ToolsThatCannotRunOrHangAreNamed) {
     EXPECT_EQ(W().代码编辑框->Text(), "nop");
     EXPECT_EQ(W().编辑框1->Text(), QStringLiteral("90"));
     ExpectListingKept();
-    EXPECT_EQ(Entries(TempFolder()), std::vector<std::string>());
+    EXPECT_EQ(DirectoryEntries(TempFolder()), std::vector<std::string>());
   }
 }
 
@@ -676,7 +636,7 @@ TEST_F(BadInputTest, FullDiskIsReportedAndKeepsTheOldFiles) {
   Click(W().按钮3);
   EXPECT_EQ(Status(), QStringLiteral("配色未保存：磁盘已满"));
   EXPECT_EQ(ReadWholeFile(disk.File("data.dsn")), old_file);
-  EXPECT_EQ(Entries(disk.path()), (std::vector<std::string>{"data.dsn", "filler"}));
+  EXPECT_EQ(DirectoryEntries(disk.path()), (std::vector<std::string>{"data.dsn", "filler"}));
 
   FillWithOldState();
   W().代码编辑框->SetText("nop");
@@ -687,7 +647,7 @@ TEST_F(BadInputTest, FullDiskIsReportedAndKeepsTheOldFiles) {
   EXPECT_EQ(Status(), QStringLiteral("反汇编失败：无法写入临时文件（磁盘已满）"));
   EXPECT_EQ(W().代码编辑框->Text(), "nop");
   ExpectListingKept();
-  EXPECT_EQ(Entries(TempFolder()), std::vector<std::string>());
+  EXPECT_EQ(DirectoryEntries(TempFolder()), std::vector<std::string>());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/scoped_env.h"
 #include "testsupport/scoped_temp_dir.h"
 #include "tools/file_ops.h"
 
@@ -59,19 +60,6 @@ bool ProcessGoesAway(pid_t pid) {
   }
   return false;
 }
-
-class ScopedPath {
- public:
-  explicit ScopedPath(const std::string& front) {
-    const char* old = std::getenv("PATH");
-    m_old = old ? old : "";
-    ::setenv("PATH", (front + ":" + m_old).c_str(), 1);
-  }
-  ~ScopedPath() { ::setenv("PATH", m_old.c_str(), 1); }
-
- private:
-  std::string m_old;
-};
 
 TEST(ConsoleRunnerTest, ExitStatusesAndSignals) {
   struct Case {
@@ -247,7 +235,8 @@ TEST(ConsoleRunnerTest, OwnFolderComesBeforePath) {
   CopyExecutable(Helper(), own + "/probe");
   ASSERT_TRUE(WriteWholeFile(on_path + "/probe", "#!/bin/sh\necho from-path\n"));
   ASSERT_EQ(::chmod((on_path + "/probe").c_str(), 0755), 0);
-  ScopedPath path(on_path);
+  const char* old_path = std::getenv("PATH");
+  ScopedEnv path("PATH", on_path + ":" + (old_path != nullptr ? old_path : ""));
 
   const std::pair<std::string, std::string> cases[] = {
       {own, "own\n"},

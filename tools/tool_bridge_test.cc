@@ -1,6 +1,5 @@
 #include "tools/tool_bridge.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "app/edit_box.h"
 #include "app/list_view.h"
 #include "app/status_bar.h"
+#include "testsupport/scoped_env.h"
 #include "testsupport/scoped_temp_dir.h"
 #include "tools/file_ops.h"
 
@@ -30,31 +30,6 @@ using Row = std::vector<std::string>;
 std::string BinFolder() {
   return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 }
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  return names;
-}
-
-class ScopedPath {
- public:
-  explicit ScopedPath(const std::string& path) {
-    const char* old = std::getenv("PATH");
-    m_old = old ? old : "";
-    ::setenv("PATH", path.c_str(), 1);
-  }
-  ~ScopedPath() { ::setenv("PATH", m_old.c_str(), 1); }
-
- private:
-  std::string m_old;
-};
 
 class ToolBridgeTest : public testing::Test {
  protected:
@@ -72,7 +47,7 @@ class ToolBridgeTest : public testing::Test {
   }
 
   // Whatever the command did, it left no temporary file behind.
-  void TearDown() override { EXPECT_EQ(Entries(m_temp), std::vector<std::string>()); }
+  void TearDown() override { EXPECT_EQ(DirectoryEntries(m_temp), std::vector<std::string>()); }
 
   std::vector<Row> Rows() const {
     std::vector<Row> rows;
@@ -149,7 +124,7 @@ TEST_F(ToolBridgeTest, AssembleEdgeSources) {
     EXPECT_EQ(Rows(), c.rows);
     EXPECT_EQ(m_editor.Text(), c.editor);
     EXPECT_EQ(m_status.Text(), QString());
-    EXPECT_EQ(Entries(m_temp), std::vector<std::string>());
+    EXPECT_EQ(DirectoryEntries(m_temp), std::vector<std::string>());
   }
 }
 
@@ -211,7 +186,7 @@ TEST_F(ToolBridgeTest, MissingToolsKeepEverythingAndSaySo) {
       {&Assemble, empty.path(), QStringLiteral("汇编失败：找不到 eax_asm")},
       {&Disassemble, empty.path(), QStringLiteral("反汇编失败：找不到 ecx_asm")},
   };
-  ScopedPath path(empty.path());
+  ScopedEnv path("PATH", empty.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status.toStdString());
     FillWithOldState();
