@@ -49,6 +49,12 @@
 namespace quillon {
 namespace {
 
+// A literal's bytes, the NULs inside it included.
+template <size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
 using Row = std::vector<std::string>;
 
 std::string BinFolder() {
@@ -231,10 +237,9 @@ TEST_F(BadInputTest, PastedGarbageAndNulBytesInTheByteField) {
   Start();
   const QString cases[] = {
       // Control characters, NULs and high Latin-1 with "," and "{": read as a byte set.
-      QString::fromLatin1(std::string("\x01\x02\0\xff\xfe\x7f{ 12,\0\0\r\n\x1b[0m,\x80\x81 9", 27)),
+      QString::fromLatin1(Bytes("\x01\x02\0\xff\xfe\x7f{ 12,\0\0\r\n\x1b[0m,\x80\x81 9")),
       // The same without "," or "{": read as hex text.
-      QString::fromLatin1(
-          std::string("\x01\x02\0\xff\xfe\x7f be ef\0\0\r\n\x1b[0m\x80\x81 C3", 29)),
+      QString::fromLatin1(Bytes("\x01\x02\0\xff\xfe\x7f be ef\0\0\r\n\x1b[0m\x80\x81 C3")),
   };
   for (const QString& garbage : cases) {
     SCOPED_TRACE(garbage.toStdString());
@@ -263,11 +268,11 @@ TEST_F(BadInputTest, PastedGarbageAndNulBytesInTheEditor) {
     long caret_line;
   };
   const Case cases[] = {
-      {"pasted control characters", std::string("nop\r\n\x01\x02\xff junk\0tail\r\n", 22), true,
+      {"pasted control characters", Bytes("nop\r\n\x01\x02\xff junk\0tail\r\n"), true,
        QStringLiteral("汇编失败（第 2 行）：label or instruction expected at start of line"), 1},
-      {"NUL inside an instruction", std::string("nop\r\nmov eax,\0 1\r\n\0\0\r\n", 23), false,
+      {"NUL inside an instruction", Bytes("nop\r\nmov eax,\0 1\r\n\0\0\r\n"), false,
        QStringLiteral("汇编失败（第 3 行）：label or instruction expected at start of line"), 2},
-      {"a line of NULs", std::string("nop\r\n\0\0\r\nret", 12), false, QString(), 0},
+      {"a line of NULs", Bytes("nop\r\n\0\0\r\nret"), false, QString(), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
