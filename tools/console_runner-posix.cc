@@ -50,14 +50,20 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// The path to start, or empty when PATH is to be searched for the name.
-std::string ProgramInOwnFolder(const std::string& name, const std::string& own_folder) {
+// The path to start, or empty when PATH is to be searched for the name. *denied tells
+// whether the own folder holds the name as a file that may not be executed.
+std::string ProgramInOwnFolder(const std::string& name, const std::string& own_folder,
+                               bool* denied) {
+  *denied = false;
   if (name.find('/') != std::string::npos) return name;
   if (own_folder.empty()) return {};
   std::string candidate = own_folder;
   if (candidate.back() != '/') candidate += '/';
   candidate += name;
-  return IsExecutableFile(candidate) ? candidate : std::string();
+  if (IsExecutableFile(candidate)) return candidate;
+  struct stat st;
+  *denied = ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return {};
 }
 
 class SpawnSetup {
@@ -184,12 +190,16 @@ ConsoleToolRun::ConsoleToolRun(const std::vector<std::string>& arguments,
 
   {
     SpawnSetup setup(out_write.get(), err_write.get());
-    const std::string program = ProgramInOwnFolder(arguments[0], m_options.own_folder);
-    const int error = program.empty()
-                          ? ::posix_spawnp(&process->pid, arguments[0].c_str(), setup.actions(),
-                                           setup.attributes(), argv.data(), environ)
-                          : ::posix_spawn(&process->pid, program.c_str(), setup.actions(),
-                                          setup.attributes(), argv.data(), environ);
+    bool denied = false;
+    const std::string program = ProgramInOwnFolder(arguments[0], m_options.own_folder, &denied);
+    int error = program.empty()
+                    ? ::posix_spawnp(&process->pid, arguments[0].c_str(), setup.actions(),
+                                     setup.attributes(), argv.data(), environ)
+                    : ::posix_spawn(&process->pid, program.c_str(), setup.actions(),
+                                    setup.attributes(), argv.data(), environ);
+    // Found in the own folder but not executable, and nowhere else: as execvp does, say
+    // so rather than that it is missing.
+    if (error == ENOENT && denied) error = EACCES;
     if (error != 0) {
       m_result.start_error = error;
       return;

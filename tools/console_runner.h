@@ -35,7 +35,9 @@ struct ConsoleToolOptions {
 // exited (exit_status); killed by a signal (signal).
 struct ConsoleToolResult {
   bool started = false;
-  int start_error = 0;  // errno of the failed start: ENOENT when the program was found nowhere
+  // errno of the failed start: ENOENT when the program was found nowhere, EACCES when it
+  // was found (also in the own folder) but may not be executed.
+  int start_error = 0;
   bool timed_out = false;
   bool too_large = false;
   bool exited = false;

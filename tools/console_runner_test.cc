@@ -209,6 +209,21 @@ TEST(ConsoleRunnerTest, ACommandFoundNowhereIsNotStarted) {
   EXPECT_FALSE(RunConsoleTool({}, options).started);
 }
 
+TEST(ConsoleRunnerTest, AToolThatMayNotBeExecutedIsNamedSo) {
+  ScopedTempDir dir;
+  ConsoleToolOptions options;
+  options.own_folder = dir.path();
+  ASSERT_TRUE(WriteWholeFile(dir.File("quillon-locked-tool"), "#!/bin/sh\n"));
+  ASSERT_EQ(::chmod(dir.File("quillon-locked-tool").c_str(), 0644), 0);
+  for (const std::string& name :
+       {std::string("quillon-locked-tool"), dir.File("quillon-locked-tool")}) {
+    SCOPED_TRACE(name);
+    const ConsoleToolResult result = RunTool({name}, options);
+    EXPECT_FALSE(result.started);
+    EXPECT_EQ(result.start_error, EACCES);
+  }
+}
+
 TEST(ConsoleRunnerTest, PathsAndArgumentsWithSpacesStayWhole) {
   ScopedTempDir dir;
   const std::string folder = dir.File("tool folder");

@@ -83,11 +83,7 @@ QString FirstLine(std::string_view text, const ToolBridge& bridge) {
 QString RunFailureCause(const ConsoleToolResult& result, const QString& tool,
                         const QString& backend, const ConsoleToolOptions& options) {
   if (!result.started) {
-    int error = result.start_error;
-    // The runner passes over a tool in its own folder that it may not execute and finds it
-    // nowhere else; saying it is missing would send the user looking in the wrong place.
-    if (error == ENOENT && PathExists(options.own_folder + kPathSeparator + tool.toStdString()))
-      error = EACCES;
+    const int error = result.start_error;
     if (error == ENOENT) return QStringLiteral("找不到 %1").arg(tool);
     return QStringLiteral("无法启动 %1（%2）")
         .arg(tool, QString::fromLocal8Bit(std::strerror(error)));
