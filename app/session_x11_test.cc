@@ -6,9 +6,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,26 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/window_places.h"
 #include "testsupport/x11_driver.h"
 #include "tools/file_ops.h"
 
 namespace quillon {
 namespace {
-
-// Places in the window's client area, from its layout.
-constexpr int kEditorX = 11 + 100, kEditorY = 11 + 100;
-constexpr int kBytesX = 803 + 300, kBytesY = 37 + 60;              // 编辑框1
-constexpr int kAssembleX = 843 + 64, kAssembleY = 181 + 16;        // 按钮8
-constexpr int kDisassembleX = 979 + 64, kDisassembleY = 181 + 16;  // 按钮9
-constexpr int kCopyBytesX = 1248 + 48, kCopyBytesY = 181 + 16;     // 按钮11
-constexpr int kSaveSchemeX = 250 + 48, kSaveSchemeY = 621 + 16;    // 按钮3
-
-std::string ReadText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // quillon and its two tools copied into folder, so that the scheme file it saves beside
 // itself lands there.
@@ -43,7 +27,7 @@ bool CopyProgram(const std::string& folder) {
   const std::string bin = QuillonBinaryPath().substr(0, QuillonBinaryPath().rfind('/'));
   for (const char* name : {"quillon", "eax_asm", "ecx_asm"}) {
     const std::string target = folder + "/" + name;
-    if (!WriteWholeFile(target, ReadText(bin + "/" + name))) return false;
+    if (!WriteWholeFile(target, ReadWholeFile(bin + "/" + name))) return false;
     if (::chmod(target.c_str(), 0755) != 0) return false;
   }
   return true;
@@ -62,7 +46,7 @@ TEST(SessionX11Test, AWholeSessionEndsCleanly) {
   ASSERT_TRUE(pid.has_value());
   ProgramGuard guard{*pid};
   const std::optional<unsigned long> window = FindVisibleWindow(*pid, std::chrono::seconds(60));
-  ASSERT_TRUE(window.has_value()) << "no window appeared\n" << ReadText(options.stderr_path);
+  ASSERT_TRUE(window.has_value()) << "no window appeared\n" << ReadWholeFile(options.stderr_path);
 
   // Assemble.
   ASSERT_TRUE(ClickAt(*window, kEditorX, kEditorY));
@@ -95,7 +79,7 @@ TEST(SessionX11Test, AWholeSessionEndsCleanly) {
   const std::optional<int> status = WaitForExit(*pid, std::chrono::seconds(60));
   ASSERT_TRUE(status.has_value());
   guard.ended = true;
-  const std::string errors = ReadText(options.stderr_path);
+  const std::string errors = ReadWholeFile(options.stderr_path);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << errors;
   EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
   EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;

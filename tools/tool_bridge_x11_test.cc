@@ -8,16 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/window_places.h"
 #include "testsupport/x11_driver.h"
 
 namespace quillon {
 namespace {
-
-// Places in the window's client area, from its layout.
-constexpr int kEditorX = 11 + 100, kEditorY = 11 + 100;
-constexpr int kAssembleX = 843 + 64, kAssembleY = 181 + 16;     // 按钮8
-constexpr int kCopyBytesX = 1248 + 48, kCopyBytesY = 181 + 16;  // 按钮11
-constexpr int kListingX = 803 + 20, kListingFirstRowY = 224 + 36;
 
 TEST(ToolBridgeX11Test, TypedSourceBecomesBytesListingAndEditorText) {
   ScopedTempDir temp;
