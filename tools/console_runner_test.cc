@@ -61,6 +61,18 @@ bool ProcessGoesAway(pid_t pid) {
   return false;
 }
 
+// The helper's "hang" mode writes its own pid and its child's into pid_file. The tool is
+// our child: it must already be reaped, not merely dying; its child must go away too.
+void ExpectToolReapedAndChildGone(const std::string& pid_file) {
+  std::istringstream pids(ReadWholeFile(pid_file));
+  pid_t tool = 0, child = 0;
+  ASSERT_TRUE(pids >> tool >> child);
+  errno = 0;
+  EXPECT_EQ(::kill(tool, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+  EXPECT_TRUE(ProcessGoesAway(child));
+}
+
 TEST(ConsoleRunnerTest, ExitStatusesAndSignals) {
   struct Case {
     std::vector<std::string> arguments;
@@ -152,14 +164,7 @@ TEST(ConsoleRunnerTest, AHangingToolAndWhatItStartedAreKilledAtTheLimit) {
   EXPECT_FALSE(result.exited);
   EXPECT_FALSE(result.Succeeded());
 
-  std::istringstream pids(ReadWholeFile(pid_file));
-  pid_t tool = 0, child = 0;
-  ASSERT_TRUE(pids >> tool >> child);
-  // The tool is our child: it must already be reaped, not merely dying.
-  errno = 0;
-  EXPECT_EQ(::kill(tool, 0), -1);
-  EXPECT_EQ(errno, ESRCH);
-  EXPECT_TRUE(ProcessGoesAway(child));
+  ExpectToolReapedAndChildGone(pid_file);
 }
 
 TEST(ConsoleRunnerTest, OutputCanBeTakenPieceByPiece) {
@@ -184,13 +189,7 @@ TEST(ConsoleRunnerTest, ARunNeverFinishedIsKilledWithWhatItStarted) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
-  std::istringstream pids(ReadWholeFile(pid_file));
-  pid_t tool = 0, child = 0;
-  ASSERT_TRUE(pids >> tool >> child);
-  errno = 0;
-  EXPECT_EQ(::kill(tool, 0), -1);
-  EXPECT_EQ(errno, ESRCH);
-  EXPECT_TRUE(ProcessGoesAway(child));
+  ExpectToolReapedAndChildGone(pid_file);
 }
 
 TEST(ConsoleRunnerTest, ACommandFoundNowhereIsNotStarted) {
