@@ -31,7 +31,9 @@ bool LowerLimit(int resource, rlim_t value) {
 
 int main(int argc, char** argv) {
   // Everything that allocates comes before the memory bound: a sanitizer build has reserved
-  // far more address space than the bound, and could map nothing after it.
+  // far more address space than the bound, and could map nothing after it. For the same
+  // reason every way out below is _Exit, which skips exit handlers (a sanitizer build's leak
+  // check among them); standard error is unbuffered, so nothing is lost.
   std::vector<char*> args;
   args.push_back(const_cast<char*>("nasm"));
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
@@ -51,7 +53,5 @@ int main(int argc, char** argv) {
     std::_Exit(127);
   }
   std::fprintf(stderr, "eax_asm: cannot run nasm: %s\n", std::strerror(error));
-  // _Exit: exit handlers (a sanitizer build's leak check among them) could not allocate
-  // under the bound. Standard error is unbuffered, so nothing is lost.
   std::_Exit(126);
 }
