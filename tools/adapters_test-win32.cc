@@ -1,0 +1,112 @@
+// The two tool adapters with the real nasm.exe and ndisasm.exe beside them, started by the
+// runner as Quillon starts them.
+
+#include <windows.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/program_folder.h"
+#include "app/temp_path.h"
+#include "testsupport/scoped_env.h"
+#include "testsupport/scoped_temp_dir.h"
+#include "testsupport/unusual_temp-win32.h"
+#include "tools/console_runner.h"
+#include "tools/file_ops.h"
+#include "tools/windows_text-win32.h"
+
+namespace quillon {
+namespace {
+
+ConsoleToolResult RunTool(std::vector<std::string> arguments, const std::string& own_folder) {
+  ConsoleToolOptions options;
+  options.own_folder = own_folder;
+  return RunConsoleTool(arguments, options);
+}
+
+struct AssembleResult {
+  ConsoleToolResult run;
+  bool has_output = false;
+  std::string bytes;
+  std::string listing;
+};
+
+// Assembles source in a private folder below the system's temporary folder and
+// disassembles what came out, as the commands do.
+AssembleResult AssembleAndList(const std::string& source) {
+  TempPaths paths = ReserveTempPaths(SystemTempDirectory());
+  AssembleResult result;
+  EXPECT_FALSE(paths.directory.empty());
+  EXPECT_TRUE(WriteWholeFile(paths.source_path, "bits 32\r\n" + source));
+  result.run = RunTool({"eax_asm", paths.source_path, "-o", paths.binary_path}, ProgramFolder());
+  result.has_output = PathExists(paths.binary_path);
+  result.bytes = ReadWholeFile(paths.binary_path);
+  if (result.has_output) {
+    result.listing =
+        RunTool({"ecx_asm", "-b", "32", paths.binary_path}, ProgramFolder()).standard_output;
+  }
+  ReleaseTempPaths(paths);
+  return result;
+}
+
+TEST(AdaptersWin32Test, AssembleAndDisassembleUnderUnusualFolderNames) {
+  // Chinese characters fit the system code page that nasm reads its arguments in; the
+  // emoji does not, and reaches nasm by the folder's short name.
+  for (const char* below : {"", "\\\xF0\x9F\x98\x80 folder"}) {
+    SCOPED_TRACE(below);
+    ScopedUnusualTemp temp;
+    const std::string folder = temp.path() + below;
+    if (*below != '\0') {
+      ASSERT_TRUE(::CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr));
+    }
+    ScopedEnv tmp("TMP", folder);
+    const AssembleResult result =
+        AssembleAndList("mov eax, 1 ; \xE6\xB3\xA8\xE9\x87\x8A\r\nret\r\n");
+    EXPECT_TRUE(result.run.Succeeded()) << result.run.standard_error;
+    EXPECT_EQ(result.bytes, std::string("\xB8\x01\x00\x00\x00\xC3", 6));
+    EXPECT_EQ(result.listing,
+              "00000000  B801000000        mov eax,0x1\r\n"
+              "00000005  C3                ret\r\n");
+  }
+}
+
+TEST(AdaptersWin32Test, ARejectedSourceLeavesNoOutputAndSaysWhy) {
+  const AssembleResult result = AssembleAndList("mov eax, 1\r\nmov eax,\r\n");
+  EXPECT_TRUE(result.run.exited);
+  EXPECT_NE(result.run.exit_status, 0);
+  EXPECT_FALSE(result.has_output);
+  EXPECT_NE(result.run.standard_error.find(":3: error:"), std::string::npos)
+      << result.run.standard_error;
+}
+
+TEST(AdaptersWin32Test, AnOutputPastTheBoundIsStoppedAndRemoved) {
+  const AssembleResult result = AssembleAndList("db 1\r\nresb 0x7ffffff0\r\ndb 2\r\n");
+  EXPECT_FALSE(result.run.Succeeded());
+  EXPECT_FALSE(result.run.timed_out);
+  EXPECT_FALSE(result.has_output);
+  EXPECT_NE(result.run.standard_error.find("grew past"), std::string::npos)
+      << result.run.standard_error;
+}
+
+TEST(AdaptersWin32Test, AMissingToolIsNamed) {
+  ScopedTempDir dir;
+  for (const char* adapter : {"eax_asm.exe", "ecx_asm.exe"}) {
+    ASSERT_TRUE(::CopyFileW(Utf8ToWide(ProgramFolder() + "\\" + adapter).c_str(),
+                            Utf8ToWide(dir.File(adapter)).c_str(), FALSE));
+  }
+  ScopedEnv path("PATH", dir.path());
+  const struct {
+    const char* adapter;
+    const char* tool;
+  } cases[] = {{"eax_asm", "nasm.exe"}, {"ecx_asm", "ndisasm.exe"}};
+  for (const auto& c : cases) {
+    const ConsoleToolResult result = RunTool({c.adapter, "x"}, dir.path());
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exit_status, 127) << c.adapter;
+    EXPECT_NE(result.standard_error.find(c.tool), std::string::npos) << result.standard_error;
+  }
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,116 @@
+// ecx_asm for Windows: the disassembler Quillon runs. It runs ndisasm.exe (beside it, else
+// on the search path) with its own arguments and copies ndisasm's standard output with
+// every line ended by "\r\n", the line form the listing reads. Standard error goes straight
+// through; the exit status is ndisasm's.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/adapter-win32.h"
+
+namespace {
+
+constexpr char kName[] = "ecx_asm";
+
+bool WriteAll(HANDLE out, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+      return false;
+    }
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+// Copies in, turning each "\n" not already preceded by "\r" into "\r\n". after_cr carries
+// the last byte's state from one chunk to the next.
+bool CopyWithCrLf(HANDLE out, std::string_view in, std::vector<char>& buffer, bool& after_cr) {
+  buffer.clear();
+  size_t pos = 0;
+  while (pos < in.size()) {
+    const void* hit = std::memchr(in.data() + pos, '\n', in.size() - pos);
+    const size_t end =
+        hit ? static_cast<size_t>(static_cast<const char*>(hit) - in.data()) : in.size();
+    const bool cr_before = end > pos ? in[end - 1] == '\r' : after_cr;
+    buffer.insert(buffer.end(), in.data() + pos, in.data() + end);
+    if (hit) {
+      if (!cr_before) buffer.push_back('\r');
+      buffer.push_back('\n');
+      pos = end + 1;
+      after_cr = false;
+    } else {
+      after_cr = in[end - 1] == '\r';
+      pos = end;
+    }
+  }
+  return WriteAll(out, std::string_view(buffer.data(), buffer.size()));
+}
+
+}  // namespace
+
+int main() {
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  const std::wstring ndisasm = quillon::ToolBesideAdapter(L"ndisasm.exe");
+  if (ndisasm.empty()) {
+    std::fprintf(stderr, "%s: ndisasm.exe not found beside ecx_asm or on PATH\n", kName);
+    return 127;
+  }
+  std::vector<std::wstring> arguments = quillon::AdapterArguments();
+  for (std::wstring& argument : arguments) argument = quillon::InAnsiCodePage(argument);
+
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_end = nullptr, write_end = nullptr;
+  // A large pipe: ndisasm writes tens of megabytes for a few megabytes of code.
+  if (!::CreatePipe(&read_end, &write_end, &inherit, 1 << 20)) {
+    quillon::ReportError(kName, "cannot make a pipe", ::GetLastError());
+    return 126;
+  }
+  ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+
+  const HANDLE job = quillon::MakeToolJob(0);
+  PROCESS_INFORMATION info{};
+  DWORD error = 0;
+  const bool started =
+      quillon::StartSuspended(ndisasm, arguments, ::GetStdHandle(STD_INPUT_HANDLE), write_end,
+                              ::GetStdHandle(STD_ERROR_HANDLE), &info, &error);
+  ::CloseHandle(write_end);
+  if (!started) {
+    ::CloseHandle(read_end);
+    quillon::ReportError(kName, "cannot run ndisasm.exe", error);
+    return 126;
+  }
+  if (job != nullptr) ::AssignProcessToJobObject(job, info.hProcess);
+  ::ResumeThread(info.hThread);
+  ::CloseHandle(info.hThread);
+
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  std::vector<char> in(1 << 18);
+  std::vector<char> converted;
+  converted.reserve(2 * in.size());
+  bool after_cr = false;
+  bool output_ok = true;
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(read_end, in.data(), static_cast<DWORD>(in.size()), &n, nullptr) || n == 0) {
+      break;
+    }
+    if (!CopyWithCrLf(out, std::string_view(in.data(), n), converted, after_cr)) {
+      output_ok = false;  // Our reader went away; stop ndisasm rather than let it block.
+      ::TerminateProcess(info.hProcess, 1);
+      break;
+    }
+  }
+  ::CloseHandle(read_end);
+  ::WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD status = 1;
+  ::GetExitCodeProcess(info.hProcess, &status);
+  ::CloseHandle(info.hProcess);
+  if (!output_ok) return 1;
+  return static_cast<int>(status);
+}
