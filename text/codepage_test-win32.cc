@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,12 @@ std::string Ansi(const std::wstring& text) {
 }
 
 TEST(SystemCodePageWin32Test, ChineseWindowsGivesTheDoubleByteRuleOnRealGbkBytes) {
-  if (::GetACP() != 936) GTEST_SKIP() << "needs the Chinese system code page 936";
+  if (::GetACP() != 936) {
+    // The test run under wine sets this, so that a wrong locale fails there.
+    if (std::getenv("QUILLON_REQUIRE_CODE_PAGE_936") != nullptr)
+      FAIL() << "code page " << ::GetACP();
+    GTEST_SKIP() << "needs the Chinese system code page 936";
+  }
   const CodePage cp = SystemCodePage();
   ASSERT_EQ(cp, CodePage::kDoubleByte);
 

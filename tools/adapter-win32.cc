@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <string_view>
 
 #include "tools/windows_text-win32.h"
 
@@ -15,12 +16,11 @@ bool IsFile(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool FitsAnsiCodePage(const std::wstring& text) {
-  if (text.empty()) return true;
-  BOOL lost = FALSE;
-  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
-                        nullptr, 0, nullptr, &lost);
-  return !lost;
+bool IsAscii(const std::wstring& text) {
+  for (const wchar_t c : text) {
+    if (c > 0x7F) return false;
+  }
+  return true;
 }
 
 std::wstring ShortForm(const std::wstring& path) {
@@ -60,25 +60,51 @@ std::vector<std::wstring> AdapterArguments() {
   return arguments;
 }
 
-std::wstring InAnsiCodePage(const std::wstring& argument) {
-  if (FitsAnsiCodePage(argument)) return argument;
-  if (IsFile(argument)) {
-    const std::wstring short_path = ShortForm(argument);
-    if (!short_path.empty()) return short_path;
+ToolCall AsciiToolCall(const std::vector<std::wstring>& arguments) {
+  ToolCall call;
+  for (const std::wstring& argument : arguments) {
+    std::wstring ascii = argument;
+    if (!IsAscii(argument)) {
+      const size_t slash = argument.find_last_of(L"\\/");
+      const std::wstring folder = slash == std::wstring::npos ? L"" : argument.substr(0, slash);
+      const std::wstring name = argument.substr(slash + 1);
+      if (slash != std::wstring::npos && IsAscii(name) &&
+          (call.directory.empty() || ::lstrcmpiW(call.directory.c_str(), folder.c_str()) == 0)) {
+        call.directory = folder;
+        ascii = name;
+      } else if (IsFile(argument)) {
+        ascii = ShortForm(argument);
+      } else if (slash != std::wstring::npos) {
+        const std::wstring short_folder = ShortForm(folder);
+        if (!short_folder.empty()) ascii = short_folder + L"\\" + name;
+      }
+      if (ascii.empty() || !IsAscii(ascii)) ascii = argument;  // nothing better to give
+      if (ascii != argument) call.names.emplace_back(WideToUtf8(ascii), WideToUtf8(argument));
+    }
+    call.arguments.push_back(ascii);
   }
-  // A file still to be written: shorten its folder.
-  const size_t slash = argument.find_last_of(L"\\/");
-  if (slash != std::wstring::npos) {
-    const std::wstring folder = ShortForm(argument.substr(0, slash));
-    if (!folder.empty()) return folder + argument.substr(slash);
-  }
-  return argument;
+  return call;
 }
 
-bool StartSuspended(const std::wstring& program, const std::vector<std::wstring>& arguments,
-                    HANDLE input, HANDLE output, HANDLE error_output, PROCESS_INFORMATION* info,
-                    DWORD* error) {
-  std::wstring command_line = BuildCommandLine(program, arguments);
+std::string WithCallersNames(std::string text, const ToolCall& call) {
+  for (const auto& [tool_name, callers_name] : call.names) {
+    size_t pos = 0;
+    while ((pos = text.find(tool_name, pos)) != std::string::npos) {
+      // Only a whole name: not the tail of a longer path or word.
+      if (pos == 0 || std::string_view(" \t\n`'\"").find(text[pos - 1]) != std::string_view::npos) {
+        text.replace(pos, tool_name.size(), callers_name);
+        pos += callers_name.size();
+      } else {
+        pos += tool_name.size();
+      }
+    }
+  }
+  return text;
+}
+
+bool StartSuspended(const std::wstring& program, const ToolCall& call, HANDLE input, HANDLE output,
+                    HANDLE error_output, PROCESS_INFORMATION* info, DWORD* error) {
+  std::wstring command_line = BuildCommandLine(program, call.arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -86,7 +112,9 @@ bool StartSuspended(const std::wstring& program, const std::vector<std::wstring>
   startup.hStdOutput = output;
   startup.hStdError = error_output;
   if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, info)) {
+                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr,
+                        call.directory.empty() ? nullptr : call.directory.c_str(), &startup,
+                        info)) {
     *error = ::GetLastError();
     return false;
   }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillon {
@@ -16,16 +17,26 @@ std::wstring ToolBesideAdapter(const wchar_t* file_name);
 // The adapter's arguments after its own name, as the system passed them (UTF-16).
 std::vector<std::wstring> AdapterArguments();
 
-// nasm and ndisasm read their arguments in the system's ANSI code page. An argument that
-// code page cannot hold (a folder named in another script) is replaced by the short form
-// of its folder where the system keeps one; the file name itself is ASCII in Quillon's use.
-std::wstring InAnsiCodePage(const std::wstring& argument);
+// How to call nasm or ndisasm so that they can open every file. Both turn their file names
+// into UTF-16 byte by byte, which keeps only ASCII names intact. A non-ASCII path becomes
+// its bare file name, with the tool running in that path's folder (one folder for all such
+// paths: Quillon's two temporary files share theirs); failing that, its short form.
+struct ToolCall {
+  std::vector<std::wstring> arguments;
+  std::wstring directory;  // where the tool runs; empty: where the adapter runs
+  // What the tool will call a file → what the caller called it (UTF-8), so that the
+  // tool's messages can be turned back into the caller's names.
+  std::vector<std::pair<std::string, std::string>> names;
+};
+ToolCall AsciiToolCall(const std::vector<std::wstring>& arguments);
 
-// Starts program with arguments, suspended, with the given standard handles and no window.
-// False with the system's error code in *error when it cannot be started.
-bool StartSuspended(const std::wstring& program, const std::vector<std::wstring>& arguments,
-                    HANDLE input, HANDLE output, HANDLE error_output, PROCESS_INFORMATION* info,
-                    DWORD* error);
+// text with every name the tool used replaced by the caller's.
+std::string WithCallersNames(std::string text, const ToolCall& call);
+
+// Starts program with the call's arguments in its folder, suspended, with the given standard
+// handles and no window. False with the system's error code in *error when it cannot be started.
+bool StartSuspended(const std::wstring& program, const ToolCall& call, HANDLE input, HANDLE output,
+                    HANDLE error_output, PROCESS_INFORMATION* info, DWORD* error);
 
 // A job that kills its processes when its last handle goes, so the tool never outlives the
 // adapter; memory_limit, when not 0, bounds each process's committed memory.

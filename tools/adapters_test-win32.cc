@@ -30,6 +30,7 @@ struct AssembleResult {
   bool has_output = false;
   std::string bytes;
   std::string listing;
+  std::string source_path;
 };
 
 // Assembles source in a private folder below the system's temporary folder and
@@ -40,6 +41,7 @@ AssembleResult AssembleAndList(const std::string& source) {
   EXPECT_FALSE(paths.directory.empty());
   EXPECT_TRUE(WriteWholeFile(paths.source_path, "bits 32\r\n" + source));
   result.run = RunTool({"eax_asm", paths.source_path, "-o", paths.binary_path}, ProgramFolder());
+  result.source_path = paths.source_path;
   result.has_output = PathExists(paths.binary_path);
   result.bytes = ReadWholeFile(paths.binary_path);
   if (result.has_output) {
@@ -71,12 +73,13 @@ TEST(AdaptersWin32Test, AssembleAndDisassembleUnderUnusualFolderNames) {
   }
 }
 
-TEST(AdaptersWin32Test, ARejectedSourceLeavesNoOutputAndSaysWhy) {
+TEST(AdaptersWin32Test, ARejectedSourceLeavesNoOutputAndSaysWhereWithTheCallersPath) {
+  ScopedUnusualTemp temp;
   const AssembleResult result = AssembleAndList("mov eax, 1\r\nmov eax,\r\n");
   EXPECT_TRUE(result.run.exited);
   EXPECT_NE(result.run.exit_status, 0);
   EXPECT_FALSE(result.has_output);
-  EXPECT_NE(result.run.standard_error.find(":3: error:"), std::string::npos)
+  EXPECT_EQ(result.run.standard_error.rfind(result.source_path + ":3: error:", 0), 0u)
       << result.run.standard_error;
 }
 

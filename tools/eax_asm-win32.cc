@@ -2,12 +2,15 @@
 // search path) under another name: the arguments go to nasm unchanged, and nasm's output
 // file, standard error and exit status are its own. nasm runs in a job that bounds the
 // memory it may commit and kills it should eax_asm end first; its output file is watched,
-// and nasm is stopped and the file removed as soon as it grows past the bound.
+// and nasm is stopped and the file removed as soon as it grows past the bound. nasm's
+// messages name the files as eax_asm's caller named them.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tools/adapter-win32.h"
@@ -44,16 +47,27 @@ int main() {
     std::fprintf(stderr, "%s: nasm.exe not found beside eax_asm or on PATH\n", kName);
     return 127;
   }
-  std::vector<std::wstring> arguments = quillon::AdapterArguments();
-  for (std::wstring& argument : arguments) argument = quillon::InAnsiCodePage(argument);
+  const std::vector<std::wstring> arguments = quillon::AdapterArguments();
+  const quillon::ToolCall call = quillon::AsciiToolCall(arguments);
   const std::wstring output = OutputFile(arguments);
+
+  // nasm's messages come through a pipe, to be given back with the caller's file names.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE messages_read = nullptr, messages_write = nullptr;
+  if (!::CreatePipe(&messages_read, &messages_write, &inherit, 0)) {
+    quillon::ReportError(kName, "cannot make a pipe", ::GetLastError());
+    return 126;
+  }
+  ::SetHandleInformation(messages_read, HANDLE_FLAG_INHERIT, 0);
 
   const HANDLE job = quillon::MakeToolJob(quillon::kMaxAssemblerMemoryBytes);
   PROCESS_INFORMATION info{};
   DWORD error = 0;
-  if (!quillon::StartSuspended(nasm, arguments, ::GetStdHandle(STD_INPUT_HANDLE),
-                               ::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE),
-                               &info, &error)) {
+  const bool started =
+      quillon::StartSuspended(nasm, call, ::GetStdHandle(STD_INPUT_HANDLE),
+                              ::GetStdHandle(STD_OUTPUT_HANDLE), messages_write, &info, &error);
+  ::CloseHandle(messages_write);
+  if (!started) {
     quillon::ReportError(kName, "cannot run nasm.exe", error);
     return 126;
   }
@@ -62,6 +76,14 @@ int main() {
   if (job != nullptr) ::AssignProcessToJobObject(job, info.hProcess);
   ::ResumeThread(info.hThread);
   ::CloseHandle(info.hThread);
+  std::string messages;
+  std::thread reader([&messages, messages_read] {
+    char buffer[4096];
+    DWORD n = 0;
+    while (::ReadFile(messages_read, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+      messages.append(buffer, n);
+    }
+  });
 
   // nasm writes its output in one go at the end, faster than any watch could stop it
   // exactly: look often, and remove what was written past the bound.
@@ -79,6 +101,10 @@ int main() {
   DWORD status = 1;
   ::GetExitCodeProcess(info.hProcess, &status);
   ::CloseHandle(info.hProcess);
+  reader.join();
+  ::CloseHandle(messages_read);
+  messages = quillon::WithCallersNames(std::move(messages), call);
+  std::fwrite(messages.data(), 1, messages.size(), stderr);
   if (too_large) {
     ::DeleteFileW(output.c_str());
     std::fprintf(stderr, "%s: nasm's output grew past %zu bytes; stopped\n", kName,

@@ -61,8 +61,7 @@ int main() {
     std::fprintf(stderr, "%s: ndisasm.exe not found beside ecx_asm or on PATH\n", kName);
     return 127;
   }
-  std::vector<std::wstring> arguments = quillon::AdapterArguments();
-  for (std::wstring& argument : arguments) argument = quillon::InAnsiCodePage(argument);
+  const quillon::ToolCall call = quillon::AsciiToolCall(quillon::AdapterArguments());
 
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr, write_end = nullptr;
@@ -77,7 +76,7 @@ int main() {
   PROCESS_INFORMATION info{};
   DWORD error = 0;
   const bool started =
-      quillon::StartSuspended(ndisasm, arguments, ::GetStdHandle(STD_INPUT_HANDLE), write_end,
+      quillon::StartSuspended(ndisasm, call, ::GetStdHandle(STD_INPUT_HANDLE), write_end,
                               ::GetStdHandle(STD_ERROR_HANDLE), &info, &error);
   ::CloseHandle(write_end);
   if (!started) {

@@ -1,6 +1,7 @@
+#include <windows.h>
+// After windows.h, which they need.
 #include <aclapi.h>
 #include <sddl.h>
-#include <windows.h>
 
 #include <atomic>
 #include <cerrno>

@@ -1,10 +1,13 @@
 #include "tools/file_ops.h"
 
-#include <aclapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -115,38 +118,46 @@ TEST(FileOpsWin32Test, ReadRegularFileRefusesWhatIsNoFile) {
   }
 }
 
-TEST(FileOpsWin32Test, PrivateDirectoryLetsOnlyThisUserIn) {
+// The access list of path: the user and every entry's user, or nothing when unreadable.
+struct AccessList {
+  bool read = false;
+  std::vector<bool> allows_only_this_user;  // per entry
+};
+
+AccessList ReadAccessList(const std::string& path) {
+  AccessList list;
+  PACL acl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(Utf8ToWide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &acl, nullptr, &descriptor) != ERROR_SUCCESS ||
+      acl == nullptr) {
+    return list;
+  }
+  HANDLE token = nullptr;
+  char user[256];
+  DWORD size = sizeof user;
+  if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) &&
+      ::GetTokenInformation(token, TokenUser, user, size, &size)) {
+    list.read = true;
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
+      ACCESS_ALLOWED_ACE* ace = nullptr;
+      list.allows_only_this_user.push_back(
+          ::GetAce(acl, i, reinterpret_cast<void**>(&ace)) &&
+          ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+          ::EqualSid(reinterpret_cast<PSID>(&ace->SidStart),
+                     reinterpret_cast<TOKEN_USER*>(user)->User.Sid));
+    }
+  }
+  if (token != nullptr) ::CloseHandle(token);
+  ::LocalFree(descriptor);
+  return list;
+}
+
+TEST(FileOpsWin32Test, PrivateDirectoryIsMadeAndRemovedWithWhatIsInside) {
   ScopedUnusualTemp temp;
   const std::optional<std::string> dir = MakePrivateDirectory(temp.path());
   ASSERT_TRUE(dir.has_value());
   EXPECT_EQ(dir->rfind(temp.path() + "\\", 0), 0u);
-
-  PACL acl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_EQ(
-      ::GetNamedSecurityInfoW(Utf8ToWide(*dir).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, &acl, nullptr, &descriptor),
-      ERROR_SUCCESS);
-  ASSERT_NE(acl, nullptr);
-  ASSERT_GE(acl->AceCount, 1);
-  HANDLE token = nullptr;
-  ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
-  char user[256];
-  DWORD size = sizeof user;
-  ASSERT_TRUE(::GetTokenInformation(token, TokenUser, user, size, &size));
-  ::CloseHandle(token);
-  // Every entry lets this user in and no one else: nothing inherited from the parent.
-  for (DWORD i = 0; i < acl->AceCount; ++i) {
-    ACCESS_ALLOWED_ACE* ace = nullptr;
-    ASSERT_TRUE(::GetAce(acl, i, reinterpret_cast<void**>(&ace)));
-    EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE) << i;
-    EXPECT_TRUE(::EqualSid(reinterpret_cast<PSID>(&ace->SidStart),
-                           reinterpret_cast<TOKEN_USER*>(user)->User.Sid))
-        << i;
-  }
-  ::LocalFree(descriptor);
-
-  // Removal takes what is inside too, read-only files and folders included.
   ASSERT_TRUE(WriteWholeFile(*dir + "\\left.tmp", "x"));
   ASSERT_TRUE(::CreateDirectoryW(Utf8ToWide(*dir + "\\sub").c_str(), nullptr));
   ASSERT_TRUE(WriteWholeFile(*dir + "\\sub\\locked", "x"));
@@ -155,6 +166,31 @@ TEST(FileOpsWin32Test, PrivateDirectoryLetsOnlyThisUserIn) {
   EXPECT_TRUE(RemoveDirectoryTree(*dir));
   EXPECT_FALSE(PathExists(*dir));
   EXPECT_EQ(MakePrivateDirectory(temp.path() + "\\missing"), std::nullopt);
+}
+
+TEST(FileOpsWin32Test, PrivateDirectoryLetsOnlyThisUserIn) {
+  ScopedTempDir parent;
+  // Whether the file system keeps a folder's access list at all: wine's does not.
+  const std::string probe = parent.File("probe");
+  PSECURITY_DESCRIPTOR everyone = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &everyone, nullptr));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, everyone, FALSE};
+  ASSERT_TRUE(::CreateDirectoryW(Utf8ToWide(probe).c_str(), &attributes));
+  ::LocalFree(everyone);
+  const AccessList probe_list = ReadAccessList(probe);
+  if (!probe_list.read || probe_list.allows_only_this_user.size() != 1) {
+    GTEST_SKIP() << "this file system keeps no access lists";
+  }
+
+  const std::optional<std::string> dir = MakePrivateDirectory(parent.path());
+  ASSERT_TRUE(dir.has_value());
+  const AccessList list = ReadAccessList(*dir);
+  ASSERT_TRUE(list.read);
+  ASSERT_FALSE(list.allows_only_this_user.empty());
+  for (size_t i = 0; i < list.allows_only_this_user.size(); ++i) {
+    EXPECT_TRUE(list.allows_only_this_user[i]) << "entry " << i;
+  }
 }
 
 TEST(FileOpsWin32Test, SystemTempDirectoryFollowsTmp) {

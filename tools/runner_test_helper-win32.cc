@@ -12,8 +12,9 @@
 //   whoami         prints the path of its own executable as UTF-8
 //   sleep          sleeps forever (the child of "hang")
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
