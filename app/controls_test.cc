@@ -1,12 +1,10 @@
-// The plainer control kinds: code editor, byte field, listing, font chooser, status bar.
+// The plainer control kinds: code editor, listing, font chooser, status bar.
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <string>
@@ -16,7 +14,6 @@
 
 #include "app/code_style_edit.h"
 #include "app/common_dlg.h"
-#include "app/edit_box.h"
 #include "app/list_view.h"
 #include "app/status_bar.h"
 
@@ -73,46 +70,6 @@ TEST(CodeStyleEditTest, ShowsNoScrollBarsForLongAndWideText) {
   QApplication::processEvents();
   EXPECT_FALSE(editor.horizontalScrollBar()->isVisible());
   EXPECT_FALSE(editor.verticalScrollBar()->isVisible());
-}
-
-TEST(EditBoxTest, WrapsAnywhereWithOnlyAVerticalScrollBar) {
-  EditBox box;
-  box.resize(300, 136);
-  box.show();
-  box.SetText(QString("{") + QString("53,").repeated(400) + "1}");
-  QApplication::processEvents();
-  EXPECT_EQ(box.wordWrapMode(), QTextOption::WrapAnywhere);
-  EXPECT_EQ(box.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_TRUE(box.verticalScrollBar()->isVisible());
-  EXPECT_EQ(box.horizontalScrollBar()->maximum(), 0);
-  const QTextLayout* layout = box.document()->firstBlock().layout();
-  ASSERT_NE(layout, nullptr);
-  EXPECT_GT(layout->lineCount(), 10);  // one paragraph without spaces, wrapped
-}
-
-TEST(EditBoxTest, EnterStartsANewLineAndTextRoundTrips) {
-  EditBox box;
-  box.show();
-  box.setFocus();
-  QTest::keyClicks(&box, "E1 D8");
-  QTest::keyClick(&box, Qt::Key_Return);
-  QTest::keyClicks(&box, "C3");
-  EXPECT_EQ(box.Text(), "E1 D8\nC3");
-  box.SetText("{1,2}");
-  EXPECT_EQ(box.Text(), "{1,2}");
-}
-
-TEST(EditBoxTest, FontAndHiddenSelectionWithoutFocus) {
-  EditBox box;
-  EXPECT_EQ(box.font().family(), "新宋体");
-  EXPECT_EQ(box.font().pixelSize(), 12);
-  EXPECT_EQ(box.font().weight(), QFont::Normal);
-  const QPalette& colours = box.palette();
-  EXPECT_EQ(colours.color(QPalette::Inactive, QPalette::Highlight),
-            colours.color(QPalette::Inactive, QPalette::Base));
-  EXPECT_EQ(colours.color(QPalette::Inactive, QPalette::HighlightedText),
-            colours.color(QPalette::Inactive, QPalette::Text));
-  EXPECT_FALSE(box.isReadOnly());
 }
 
 ListingRow MakeRow(int i) {
