@@ -1,5 +1,6 @@
 // ecx_asm: the disassembler Quillon runs. It runs ndisasm with its own arguments and copies
-// ndisasm's standard output with every line ended by "\r\n", the line form the listing reads.
+// ndisasm's standard output in the line form the listing reads: one line per instruction
+// (the continuation lines of a long instruction joined to it), each ended by "\r\n".
 // Standard error goes straight through; the exit status is ndisasm's (128 + n when a signal
 // ended it).
 
@@ -12,8 +13,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "tools/disasm_lines.h"
 
 extern char** environ;
 
@@ -29,30 +33,6 @@ bool WriteAll(std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
-}
-
-// Copies in to standard output, turning each "\n" not already preceded by "\r" into "\r\n".
-// after_cr carries the last byte's state from one chunk to the next.
-bool CopyWithCrLf(std::string_view in, std::vector<char>& out, bool& after_cr) {
-  out.clear();
-  size_t pos = 0;
-  while (pos < in.size()) {
-    const void* hit = std::memchr(in.data() + pos, '\n', in.size() - pos);
-    const size_t end =
-        hit ? static_cast<size_t>(static_cast<const char*>(hit) - in.data()) : in.size();
-    const bool cr_before = end > pos ? in[end - 1] == '\r' : after_cr;
-    out.insert(out.end(), in.data() + pos, in.data() + end);
-    if (hit) {
-      if (!cr_before) out.push_back('\r');
-      out.push_back('\n');
-      pos = end + 1;
-      after_cr = false;
-    } else {
-      after_cr = in[end - 1] == '\r';
-      pos = end;
-    }
-  }
-  return WriteAll(std::string_view(out.data(), out.size()));
 }
 
 }  // namespace
@@ -90,21 +70,28 @@ int main(int argc, char** argv) {
   }
 
   std::vector<char> in(1 << 18);
-  std::vector<char> out;
+  std::string out;
   out.reserve(2 * in.size());
-  bool after_cr = false;
+  quillon::DisasmLineJoiner joiner;
   bool output_ok = true;
   for (;;) {
     const ssize_t n = ::read(pipe_fds[0], in.data(), in.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    if (!CopyWithCrLf(std::string_view(in.data(), static_cast<size_t>(n)), out, after_cr)) {
+    out.clear();
+    joiner.Add(std::string_view(in.data(), static_cast<size_t>(n)), &out);
+    if (!WriteAll(out)) {
       output_ok = false;  // Our reader went away; stop ndisasm rather than let it block.
       ::kill(pid, SIGTERM);
       break;
     }
   }
   ::close(pipe_fds[0]);
+  if (output_ok) {
+    out.clear();
+    joiner.Finish(&out);
+    output_ok = WriteAll(out);
+  }
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {

@@ -58,6 +58,12 @@ TEST(ListingTest, ParseListing) {
        "00000000  ABC  foo\r\n",
        {{"1", "00000000", "171 12", "AB C", "foo"}}},
       {"empty field 2", "00000000    nop\r\n", {{"1", "00000000", "", "", "nop"}}},
+      {"an instruction of fifteen bytes, its continuation joined by the adapter",
+       "0000001E  648FEA781084987856341244332211  bextr eax,dword [fs:eax]\r\n"
+       "0000002D  90                nop\r\n",
+       {{"1", "0000001E", "100 143 234 120 16 132 152 120 86 52 18 68 51 34 17",
+         "64 8F EA 78 10 84 98 78 56 34 12 44 33 22 11", "bextr eax,dword [fs:eax]"},
+        {"2", "0000002D", "144", "90", "nop"}}},
       {"no pair of spaces", "garbage line\r\n", {{"1", "garbage line", "", "", "garbage line"}}},
       {"line ends with the separator", "00000000  \r\n", {{"1", "00000000", "", "", ""}}},
       {"empty line between two",

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QTest>
 
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,85 @@ TEST_F(ToolBridgeTest, DisassemblesEitherNotation) {
     EXPECT_EQ(m_editor.Text(), c.editor);
     EXPECT_EQ(m_status.Text(), QString());
   }
+}
+
+// ndisasm writes the bytes of an instruction longer than eight bytes on continuation lines;
+// each instruction is still one row with all its bytes, and the editor's text assembles
+// back to the same bytes.
+TEST_F(ToolBridgeTest, LongInstructionsAreOneRowEachAndAssembleBack) {
+  m_editor.SetText(
+      "mov word [eax+0x100], 1\r\n"                           // 9 bytes
+      "mov dword [eax+0x100], 1\r\n"                          // 10
+      "mov dword [eax+ebx*4+0x100], 1\r\n"                    // 11
+      "bextr eax, [fs:eax+ebx*4+0x12345678], 0x11223344\r\n"  // 15
+      "nop\r\n");
+  Assemble(m_bridge);
+  const QString bytes = m_bytes.Text();
+  EXPECT_EQ(bytes, QStringLiteral("{102,199,128,0,1,0,0,1,0,199,128,0,1,0,0,1,0,0,0,199,132,152,"
+                                  "0,1,0,0,1,0,0,0,100,143,234,120,16,132,152,120,86,52,18,68,"
+                                  "51,34,17,144}"));
+  const std::vector<Row> rows = {
+      {"1", "00000000", "102 199 128 0 1 0 0 1 0", "66 C7 80 00 01 00 00 01 00",
+       "mov word [eax+0x100],0x1"},
+      {"2", "00000009", "199 128 0 1 0 0 1 0 0 0", "C7 80 00 01 00 00 01 00 00 00",
+       "mov dword [eax+0x100],0x1"},
+      {"3", "00000013", "199 132 152 0 1 0 0 1 0 0 0", "C7 84 98 00 01 00 00 01 00 00 00",
+       "mov dword [eax+ebx*4+0x100],0x1"},
+      {"4", "0000001E", "100 143 234 120 16 132 152 120 86 52 18 68 51 34 17",
+       "64 8F EA 78 10 84 98 78 56 34 12 44 33 22 11",
+       "bextr eax,dword [fs:eax+ebx*4+0x12345678],dword 0x11223344"},
+      {"5", "0000002D", "144", "90", "nop"},
+  };
+  EXPECT_EQ(Rows(), rows);
+  ASSERT_EQ(m_editor.Text(),
+            "mov word [eax+0x100],0x1\r\nmov dword [eax+0x100],0x1\r\n"
+            "mov dword [eax+ebx*4+0x100],0x1\r\n"
+            "bextr eax,dword [fs:eax+ebx*4+0x12345678],dword 0x11223344\r\nnop\r\n");
+
+  m_bytes.SetText(QStringLiteral("{1,2}"));
+  Assemble(m_bridge);
+  EXPECT_EQ(m_status.Text(), QString());
+  EXPECT_EQ(m_bytes.Text(), bytes);
+  EXPECT_EQ(Rows(), rows);
+}
+
+// A mebibyte of random code, with many instructions of more than eight bytes among them:
+// the rows hold every byte once, in order, each row at the address of its first byte.
+TEST_F(ToolBridgeTest, RandomCodeRowsHoldEveryByteOnceInOrder) {
+  std::mt19937 random(16);
+  std::string bytes(kMaxToolBytes, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  std::string hex;
+  for (char byte : bytes) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(byte));
+    hex += pair;
+  }
+  m_bytes.SetText(QString::fromLatin1(hex));
+  Disassemble(m_bridge);
+  ASSERT_EQ(m_status.Text(), QString());
+
+  size_t offset = 0;
+  size_t long_rows = 0;
+  const int count = m_listing.RowCount();
+  ASSERT_GT(count, 0);
+  for (int i = 0; i < count; ++i) {
+    const ListingRow& row = m_listing.Row(i);
+    ASSERT_EQ(row.Cell(0), std::to_string(i + 1));
+    char address[16];
+    std::snprintf(address, sizeof address, "%08zX", offset);
+    ASSERT_EQ(row.Cell(1), address) << "row " << i + 1;
+    const std::string_view cells = row.Cell(3);
+    const size_t row_bytes = (cells.size() + 1) / 3;
+    ASSERT_GT(row_bytes, 0u) << "row " << i + 1;
+    std::string digits;
+    for (size_t b = 0; b < row_bytes; ++b) digits += cells.substr(3 * b, 2);
+    ASSERT_EQ(digits, std::string_view(hex).substr(2 * offset, 2 * row_bytes)) << "row " << i + 1;
+    if (row_bytes > 8) ++long_rows;
+    offset += row_bytes;
+  }
+  EXPECT_EQ(offset, bytes.size());
+  EXPECT_GT(long_rows, 100u);
 }
 
 TEST_F(ToolBridgeTest, RejectedSourceKeepsEverythingAndNamesTheEditorLine) {
