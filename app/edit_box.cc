@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QPalette>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextOption>
 
 #include "app/control_palette.h"
@@ -27,6 +29,26 @@ EditBox::EditBox(QWidget* parent) : QPlainTextEdit(parent) {
 
 QString EditBox::Text() const { return toPlainText(); }
 
-void EditBox::SetText(const QString& text) { setPlainText(text); }
+void EditBox::SetText(const QString& text) {
+  setPlainText(text);
+  m_undo_chars = 0;
+}
+
+void EditBox::ReplaceText(const QString& text) {
+  QTextDocument* doc = document();
+  const size_t added = static_cast<size_t>(doc->characterCount()) + static_cast<size_t>(text.size());
+  if (m_undo_chars + added > m_undo_budget) {
+    doc->clearUndoRedoStacks();
+    m_undo_chars = 0;
+  }
+  m_undo_chars += added;
+  QTextCursor cursor(doc);
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(text);
+  cursor.endEditBlock();
+  // As after setting the text: the caret and the view at the start.
+  setTextCursor(QTextCursor(doc));
+}
 
 }  // namespace quillon
