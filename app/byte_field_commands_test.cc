@@ -65,7 +65,8 @@ class ByteFieldTest : public testing::Test {
     const ListView& listing = *W().超级列表框;
     for (int i = 0; i < listing.RowCount(); ++i) {
       const std::string_view cell = listing.Row(i).Cell(3);
-      if (!cell.empty()) cells << QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+      if (!cell.empty())
+        cells << QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
     }
     return cells.join(' ');
   }

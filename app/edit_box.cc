@@ -36,7 +36,8 @@ void EditBox::SetText(const QString& text) {
 
 void EditBox::ReplaceText(const QString& text) {
   QTextDocument* doc = document();
-  const size_t added = static_cast<size_t>(doc->characterCount()) + static_cast<size_t>(text.size());
+  const size_t added =
+      static_cast<size_t>(doc->characterCount()) + static_cast<size_t>(text.size());
   if (m_undo_chars + added > m_undo_budget) {
     doc->clearUndoRedoStacks();
     m_undo_chars = 0;

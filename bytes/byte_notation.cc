@@ -692,9 +692,8 @@ size_t ReadPlainBytes(std::string_view text, size_t pos, TextSink& out, char** c
     const __m128i decimal = _mm_sub_epi8(v, zero);
     const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, lower), a);
     const __m128i control = _mm_sub_epi8(v, tab);
-    const __m128i is_digit =
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(decimal, nine), decimal),
-                     _mm_cmpeq_epi8(_mm_min_epu8(letter, five), letter));
+    const __m128i is_digit = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(decimal, nine), decimal),
+                                          _mm_cmpeq_epi8(_mm_min_epu8(letter, five), letter));
     const __m128i is_space = _mm_or_si128(_mm_cmpeq_epi8(v, space),
                                           _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
     d |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(is_digit))) << (16 * i);
@@ -738,8 +737,8 @@ size_t ReadPlainHex(std::string_view text, size_t pos, TextSink& out, char** cur
         stop = first;
         break;
       }
-      *cursor++ = static_cast<char>(kHexDigitValue[block[first]] * 16 +
-                                    kHexDigitValue[block[first + 1]]);
+      *cursor++ =
+          static_cast<char>(kHexDigitValue[block[first]] * 16 + kHexDigitValue[block[first + 1]]);
       digits &= digits - 1;
       digits &= digits - 1;
     }
@@ -885,8 +884,7 @@ ByteFieldReading ReadHex(std::string_view text, CodePage cp) {
       continue;
     }
     size_t length = 1;
-    const bool space =
-        b < 0x80 ? IsAsciiSpace(b) : FullWidthToAscii(text, pos, cp, &length) == ' ';
+    const bool space = b < 0x80 ? IsAsciiSpace(b) : FullWidthToAscii(text, pos, cp, &length) == ' ';
     if (!space) {
       return Fault(false, ByteFieldFault::kBadCharacter, character,
                    text.substr(pos, CharLength(text, pos, cp)), cp);
@@ -899,6 +897,27 @@ ByteFieldReading ReadHex(std::string_view text, CodePage cp) {
   ByteFieldReading reading;
   reading.bytes = out.Finish(cursor);
   return reading;
+}
+
+// False when the 64 bytes at p are all ASCII and none is "," or "{".
+[[gnu::always_inline]] inline bool MayHoldByteSetMark(const char* p) {
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i brace = _mm_set1_epi8('{');
+  __m128i any = _mm_setzero_si128();
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    any = _mm_or_si128(
+        any, _mm_or_si128(v, _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, brace))));
+  }
+  return _mm_movemask_epi8(any) != 0;
+#else
+  for (int i = 0; i < 64; ++i) {
+    const auto b = static_cast<unsigned char>(p[i]);
+    if (b >= 0x80 || b == ',' || b == '{') return true;
+  }
+  return false;
+#endif
 }
 
 // "XX " for every byte.
@@ -917,15 +936,9 @@ bool IsByteFieldByteSet(std::string_view text, CodePage cp) {
   const size_t size = text.size();
   while (pos < size) {
     // Blocks of ASCII without a mark are passed over whole.
-    if (size - pos >= 64) {
-      uint64_t spaces = 0;
-      uint64_t high = 0;
-      ClassifyHexBlock(text.data() + pos, &spaces, &high);
-      if (high == 0 && std::memchr(text.data() + pos, ',', 64) == nullptr &&
-          std::memchr(text.data() + pos, '{', 64) == nullptr) {
-        pos += 64;
-        continue;
-      }
+    if (size - pos >= 64 && !MayHoldByteSetMark(text.data() + pos)) {
+      pos += 64;
+      continue;
     }
     size_t length = 1;
     const char c = FieldAscii(text, pos, cp, &length);
@@ -947,17 +960,17 @@ ByteFieldReading ReadByteFieldByCharacter(std::string_view text, CodePage cp) {
 }
 
 std::string BytesToHexText(std::string_view bytes) {
-  TextSink out(bytes.size() * 3);
-  char* cursor = out.Start();
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* const end = p + bytes.size();
-  while (p < end) {
-    cursor = out.Room(cursor);
-    const auto* const stop = p + std::min<ptrdiff_t>(end - p, 4);
-    while (p < stop) cursor = PutPiece(kHexPairSpace[*p++], cursor);
-  }
-  std::string text = out.Finish(cursor);
-  if (!text.empty()) text.pop_back();
+  if (bytes.empty()) return {};
+  // Each byte writes four characters and keeps three, so one spare character at the end.
+  const size_t room = bytes.size() * 3 + 1;
+  std::string text;
+  text.reserve(room);
+  if (room >= size_t{8} << 20) AdviseLargeBuffer(text.data(), text.capacity());
+  text.resize(room);
+  char* cursor = text.data();
+  for (const char b : bytes)
+    cursor = PutPiece(kHexPairSpace[static_cast<unsigned char>(b)], cursor);
+  text.resize(bytes.size() * 3 - 1);
   return text;
 }
 

@@ -486,8 +486,8 @@ TEST(ByteFieldReadingTest, FaultsNameTheirPlaceInCharacters) {
       {"{1,2,+}", ByteFieldFault::kBadElement, 3, "+", false},
       {"{1,2,-}", ByteFieldFault::kBadElement, 3, "-", false},
       {"{1,999999999999}", ByteFieldFault::kBadElement, 2, "999999999999", false},
-      {"{１２３４５６７８９０１２３４５６７８９０１２３４５６７８９０}", ByteFieldFault::kBadElement, 1,
-       "１２３４５６７８９０１２３４５６７８９０１２３４", true},
+      {"{１２３４５６７８９０１２３４５６７８９０１２３４５６７８９０}",
+       ByteFieldFault::kBadElement, 1, "１２３４５６７８９０１２３４５６７８９０１２３４", true},
       {"E1　D8　x", ByteFieldFault::kBadCharacter, 7, "x", false},
       {"E1　D8　５５", ByteFieldFault::kBadCharacter, 7, "５", false},
       {"E1　D8　ABC", ByteFieldFault::kOddGroup, 3, "ABC", false},
@@ -521,9 +521,9 @@ void ExpectSameReading(const ByteFieldReading& a, const ByteFieldReading& b,
 // Long texts built from the pieces users type, valid and not, so that the 64-byte blocks
 // meet every kind of boundary: the block reading must match the character reading.
 TEST(ByteFieldReadingTest, BlockReadingAgreesWithCharacterReading) {
-  const std::string_view set_pieces[] = {"53,", "192,", "7,", "255,", "0,",   "-1,", "1000,",
-                                         "0009,", ",",  "{",  "}",   " ",    "\n",  "x",
-                                         "，",    "｛", "５", "　",  "256,", "12"};
+  const std::string_view set_pieces[] = {"53,",   "192,", "7,", "255,", "0,",   "-1,", "1000,",
+                                         "0009,", ",",    "{",  "}",    " ",    "\n",  "x",
+                                         "，",    "｛",   "５", "　",   "256,", "12"};
   const std::string_view hex_pieces[] = {"E1 ", "d8", "53A8 ", "C3\n", "\t", "0",
                                          " ",   "　", "A",     "g",    "FF", "0102030405060708"};
   std::mt19937 random(7);
