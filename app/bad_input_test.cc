@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/byte_field_commands.h"
 #include "app/code_style_edit.h"
 #include "app/color_picker.h"
 #include "app/common_dlg.h"
@@ -146,35 +147,18 @@ class BadInputTest : public testing::Test {
     return bridge;
   }
 
-  // How many bytes the listing's rows hold together. ndisasm writes the bytes of an
-  // instruction longer than eight bytes on a line of their own: "         -3412".
-  size_t ListedBytes() {
-    size_t count = 0;
-    for (const Row& row : Rows()) {
-      if (row[1].empty() && !row[4].empty() && row[4].front() == '-') {
-        count += (row[4].size() - 1) / 2;
-      } else if (!row[3].empty()) {
-        count += (row[3].size() + 1) / 3;
-      }
-    }
-    return count;
-  }
-
   ScopedTempDir m_home;
   ScopedCurrentDirectory m_cwd;
   std::string m_tmp;
   std::unique_ptr<Program> m_program;
 };
 
-// The bytes Disassemble takes from a byte field text.
-std::string FieldBytes(const QString& field) {
-  const std::string text = FromQString(field, CodePage::kUtf8);
-  return IsByteSetText(text, CodePage::kUtf8)
-             ? ByteSetTextToBytes(text, CodePage::kUtf8)
-             : ByteSetTextToBytes(HexTextToByteSetText(text, CodePage::kUtf8), CodePage::kUtf8);
+// How Disassemble reads a byte field text.
+ByteFieldReading FieldReading(const QString& field) {
+  return ReadByteField(FromQString(field, CodePage::kUtf8), CodePage::kUtf8);
 }
 
-TEST_F(BadInputTest, MegabytesOfRandomBytesInTheByteFieldAreRefusedOrDisassembled) {
+TEST_F(BadInputTest, MegabytesOfRandomBytesInTheByteFieldAreRefused) {
   Start();
   // Each megabyte of byte set text takes the field itself about 0.6 s to lay out here.
   const std::string code = RandomBytes(kMaxToolBytes + kMaxToolBytes / 4, 1);
@@ -186,36 +170,33 @@ TEST_F(BadInputTest, MegabytesOfRandomBytesInTheByteFieldAreRefusedOrDisassemble
   struct Case {
     const char* name;
     QString field;
-    bool refused;
+    bool too_many;  // else the text is refused for what it holds
   };
   const Case cases[] = {
       {"byte set of 1.25 MiB", QString::fromLatin1(BytesToByteSetText(code)), true},
-      {"hex text of 1.25 MiB",
-       QString::fromLatin1(ByteSetTextToHexText(BytesToByteSetText(code), CodePage::kUtf8)), true},
-      // Random bytes as characters: the few commas make a byte set of a few thousand bytes.
+      {"hex text of 1.25 MiB", QString::fromLatin1(BytesToHexText(code)), true},
       {"raw garbage", QString::fromLatin1(raw), false},
-      {"raw garbage without marks", QString::fromLatin1(no_marks), true},
+      {"raw garbage without marks", QString::fromLatin1(no_marks), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FillWithOldState();
     W().编辑框1->SetText(c.field);
     const QString field = W().编辑框1->Text();
-    const size_t expected = FieldBytes(field).size();
+    const ByteFieldReading reading = FieldReading(field);
     Click(W().按钮9);
     EXPECT_EQ(W().编辑框1->Text(), field);
-    if (c.refused) {
-      EXPECT_GT(expected, kMaxToolBytes);
-      EXPECT_EQ(Status(),
-                QStringLiteral("字节过多（%1 字节，最多 1048576 字节），未反汇编").arg(expected));
-      EXPECT_EQ(W().代码编辑框->Text(), "old text\r\n");
-      ExpectListingKept();
+    if (c.too_many) {
+      ASSERT_TRUE(reading.Ok());
+      EXPECT_GT(reading.bytes.size(), kMaxToolBytes);
+      EXPECT_EQ(Status(), QStringLiteral("字节过多（%1 字节，最多 1048576 字节），未反汇编")
+                              .arg(reading.bytes.size()));
     } else {
-      EXPECT_LE(expected, kMaxToolBytes);
-      EXPECT_EQ(Status(), QString());
-      EXPECT_GT(W().超级列表框->RowCount(), 0);
-      EXPECT_EQ(ListedBytes(), expected);
+      ASSERT_FALSE(reading.Ok());
+      EXPECT_EQ(Status(), ByteFieldRefusal(reading, CodePage::kUtf8));
     }
+    EXPECT_EQ(W().代码编辑框->Text(), "old text\r\n");
+    ExpectListingKept();
     EXPECT_EQ(DirectoryEntries(TempFolder()), std::vector<std::string>());
   }
 }
@@ -233,26 +214,34 @@ long CaretLine(CodeStyleEdit* editor) {
                                static_cast<unsigned long>(position));
 }
 
-TEST_F(BadInputTest, PastedGarbageAndNulBytesInTheByteField) {
+TEST_F(BadInputTest, PastedGarbageAndNulBytesInTheByteFieldAreRefused) {
   Start();
-  const QString cases[] = {
+  const struct {
+    QString garbage;
+    QString message;
+  } cases[] = {
       // Control characters, NULs and high Latin-1 with "," and "{": read as a byte set.
-      QString::fromLatin1(Bytes("\x01\x02\0\xff\xfe\x7f{ 12,\0\0\r\n\x1b[0m,\x80\x81 9")),
+      {QString::fromLatin1(Bytes("\x01\x02\0\xff\xfe\x7f{ 12,\0\0\r\n\x1b[0m,\x80\x81 9")),
+       QStringLiteral("第 1 个元素 \"␁␂␀ÿþ␡ 12\" 不是 -128～255 的十进制数")},
       // The same without "," or "{": read as hex text.
-      QString::fromLatin1(Bytes("\x01\x02\0\xff\xfe\x7f be ef\0\0\r\n\x1b[0m\x80\x81 C3")),
+      {QString::fromLatin1(Bytes("\x01\x02\0\xff\xfe\x7f be ef\0\0\r\n\x1b[0m\x80\x81 C3")),
+       QStringLiteral("第 1 个字符 \"␁\" 不是十六进制数字")},
   };
-  for (const QString& garbage : cases) {
-    SCOPED_TRACE(garbage.toStdString());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.garbage.toStdString());
     FillWithOldState();
     W().编辑框1->SetText(QString());
-    Paste(W().编辑框1, garbage);
+    Paste(W().编辑框1, c.garbage);
     const QString field = W().编辑框1->Text();
     ASSERT_TRUE(field.contains(QChar(0)));  // the NULs reached the field
-    const std::string bytes = FieldBytes(field);
     Click(W().按钮9);
     EXPECT_EQ(W().编辑框1->Text(), field);
-    EXPECT_EQ(Status(), QString());
-    EXPECT_EQ(ListedBytes(), bytes.size());
+    EXPECT_EQ(Status(), c.message);
+    EXPECT_EQ(W().代码编辑框->Text(), "old text\r\n");
+    ExpectListingKept();
+    Click(W().按钮10);
+    EXPECT_EQ(W().编辑框1->Text(), field);
+    EXPECT_EQ(Status(), c.message);
     EXPECT_EQ(DirectoryEntries(TempFolder()), std::vector<std::string>());
   }
 }
@@ -377,8 +366,8 @@ TEST_F(BadInputTest, TheLargestAcceptedAssemblyStillWorks) {
   W().代码编辑框->SetText("times 131072 add dword [eax+ebx*4+0x12], 0x12345678");
   Click(W().按钮8);
   EXPECT_EQ(Status(), QString());
-  const std::string bytes = FieldBytes(W().编辑框1->Text());
-  ASSERT_EQ(bytes.size(), kMaxToolBytes);
+  const ByteFieldReading field = FieldReading(W().编辑框1->Text());
+  ASSERT_EQ(field.bytes.size(), kMaxToolBytes);
   ASSERT_EQ(W().超级列表框->RowCount(), 131072);
   EXPECT_EQ(Rows().back(),
             (Row{"131072", "000FFFF8", "129 68 152 18 120 86 52 18", "81 44 98 12 78 56 34 12",
@@ -480,13 +469,12 @@ TEST_F(BadInputTest, SchemeReportsComeAndGoWithTheFile) {
   Click(W().按钮5);
   EXPECT_EQ(Status(), QString());
 
-  // Another command's report stays when the scheme loads.
+  // A revert that works is a command that completes: another command's report goes too.
   W().代码编辑框->SetText("mov eax,");
   Click(W().按钮8);
-  const QString assembly_report = Status();
-  ASSERT_TRUE(assembly_report.startsWith(QStringLiteral("汇编失败")));
+  ASSERT_TRUE(Status().startsWith(QStringLiteral("汇编失败")));
   Click(W().按钮5);
-  EXPECT_EQ(Status(), assembly_report);
+  EXPECT_EQ(Status(), QString());
 }
 
 TEST_F(BadInputTest, UnusableTemporaryFolderIsReportedByEveryCommand) {

@@ -408,6 +408,7 @@ void EditBox::UpdateScrollBar() {
 void EditBox::SetText(const QString& text) {
   m_history.clear();
   m_undone = 0;
+  m_undoChars = 0;
   m_mergeTyping = false;
   const QString old = m_text;
   ReplaceAll(Normalised(text));
@@ -434,8 +435,17 @@ void EditBox::InsertText(const QString& text) {
 
 void EditBox::Record(int start, int end, const QString& text, bool typing) {
   if (start == end && text.isEmpty()) return;
-  m_history.resize(m_history.size() - m_undone);
-  m_undone = 0;
+  for (; m_undone > 0; --m_undone) {
+    m_undoChars -= static_cast<size_t>(m_history.back().removed.size() +
+                                       m_history.back().inserted.size());
+    m_history.pop_back();
+  }
+  const size_t chars = static_cast<size_t>(end - start) + static_cast<size_t>(text.size());
+  if (m_undoChars + chars > m_undoBudget) {
+    m_history.clear();
+    m_undoChars = 0;
+  }
+  m_undoChars += chars;
   if (typing && m_mergeTyping && start == end && !m_history.empty() && m_history.back().typing &&
       m_history.back().position + m_history.back().inserted.size() == start) {
     m_history.back().inserted += text;

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,12 @@ class EditBox : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
+  // Every step keeps its old and its new text in the undo history. Once the steps kept there
+  // pass this many characters, the older history is dropped before the next step, so that
+  // repeated large replacements cannot grow memory without bound; the last step always
+  // stays one undo step.
+  static constexpr size_t kMaxUndoReplaceChars = size_t{32} << 20;
+
   explicit EditBox(QWidget* parent = nullptr);
 
   QString Text() const { return m_text; }
@@ -34,6 +41,8 @@ class EditBox : public QAbstractScrollArea {
   void SetText(const QString& text);
   // Replaces the whole text as one step that Ctrl+Z takes back.
   void ReplaceText(const QString& text);
+  // The bound above, for tests.
+  void SetUndoBudget(size_t chars) { m_undoBudget = chars; }
 
   // The caret and selection, as offsets into Text(); the anchor is the selection's fixed end.
   int CursorPosition() const { return m_caret; }
@@ -173,6 +182,8 @@ class EditBox : public QAbstractScrollArea {
 
   std::vector<Edit> m_history;
   size_t m_undone = 0;         // steps at the end of m_history that have been undone
+  size_t m_undoChars = 0;      // characters that m_history holds
+  size_t m_undoBudget = kMaxUndoReplaceChars;
   bool m_mergeTyping = false;  // the next typed character joins the last step
 
   static constexpr int kMargin = 4;

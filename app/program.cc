@@ -3,6 +3,9 @@
 #include <QPushButton>
 #include <QString>
 
+#include <functional>
+#include <utility>
+
 #include "app/byte_field_commands.h"
 #include "app/color_picker.h"
 #include "app/main_window.h"
@@ -27,20 +30,28 @@ void Program::BindEvents() {
   w.SetCreatedHandler([this] { StartUp(SystemTempDirectory()); });
 
   EditBox& bytes = *w.编辑框1;
+  StatusBar& status = *w.状态条1;
   const CodePage code_page = m_state.code_page;
-  QObject::connect(w.按钮10, &QPushButton::clicked, &w,
-                   [&bytes, code_page] { ConvertBase(bytes, code_page); });
-  QObject::connect(w.按钮11, &QPushButton::clicked, &w, [&bytes] { CopyBytesText(bytes); });
-  QObject::connect(w.按钮12, &QPushButton::clicked, &w, [&bytes] { ClearBytesText(bytes); });
+  // The status bar tells the present: every command clears an earlier command's message
+  // before it runs, and shows its own if it has one.
+  auto bind = [&w, &status](QPushButton* button, std::function<void()> command) {
+    QObject::connect(button, &QPushButton::clicked, &w, [&status, command = std::move(command)] {
+      status.Clear();
+      command();
+    });
+  };
+  bind(w.按钮10, [&bytes, &status, code_page] { ConvertBase(bytes, status, code_page); });
+  bind(w.按钮11, [&bytes] { CopyBytesText(bytes); });
+  bind(w.按钮12, [&bytes] { ClearBytesText(bytes); });
 
-  QObject::connect(w.按钮8, &QPushButton::clicked, &w, [this] { Assemble(Bridge()); });
-  QObject::connect(w.按钮9, &QPushButton::clicked, &w, [this] { Disassemble(Bridge()); });
+  bind(w.按钮8, [this] { Assemble(Bridge()); });
+  bind(w.按钮9, [this] { Disassemble(Bridge()); });
 
-  QObject::connect(w.按钮1, &QPushButton::clicked, &w, [this] { ChooseEditorFont(View()); });
-  QObject::connect(w.按钮3, &QPushButton::clicked, &w, [this] { SaveScheme(View()); });
-  QObject::connect(w.按钮4, &QPushButton::clicked, &w, [this] { RestoreDefaultScheme(View()); });
-  QObject::connect(w.按钮5, &QPushButton::clicked, &w, [this] { RevertScheme(View()); });
-  w.寄存器->SetChangeHandler([this] { ApplyColourScheme(View()); });
+  bind(w.按钮1, [this] { ChooseEditorFont(View()); });
+  bind(w.按钮3, [this] { SaveScheme(View()); });
+  bind(w.按钮4, [this] { RestoreDefaultScheme(View()); });
+  bind(w.按钮5, [this] { RevertScheme(View()); });
+  // The pickers' change events go to 寄存器's handler, which StartCodeView sets.
 }
 
 void Program::StartUp(const std::string& temp_parent) {

@@ -98,6 +98,90 @@ void BM_ByteSetTextToHexText(benchmark::State& state) {
 }
 BENCHMARK(BM_ByteSetTextToHexText)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
 
+// The byte field's checked reading, against the lenient readers above on the same texts:
+// the difference is what the check costs. The texts end at a whole element or group.
+const std::string& WholeByteSetTextOfSize(size_t size) {
+  static std::map<size_t, std::string> cache;
+  std::string& text = cache[size];
+  if (text.empty()) {
+    text = ByteSetTextOfSize(size);
+    text.resize(text.rfind(','));
+  }
+  return text;
+}
+
+const std::string& WholeHexTextOfSize(size_t size) {
+  static std::map<size_t, std::string> cache;
+  std::string& text = cache[size];
+  if (text.empty()) {
+    text = HexTextOfSize(size);
+    text.resize(text.rfind(' '));
+  }
+  return text;
+}
+
+void BM_ReadByteFieldByteSet(benchmark::State& state) {
+  const std::string& text = WholeByteSetTextOfSize(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    ByteFieldReading reading = ReadByteField(text, kCodePage);
+    if (!reading.Ok()) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(reading.bytes.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadByteFieldByteSet)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
+
+// What Disassemble did with a hex text before the check: two lenient passes.
+void BM_HexTextToBytesLenient(benchmark::State& state) {
+  const std::string& text = WholeHexTextOfSize(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::string bytes = ByteSetTextToBytes(HexTextToByteSetText(text, kCodePage), kCodePage);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_HexTextToBytesLenient)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
+
+void BM_ReadByteFieldHex(benchmark::State& state) {
+  const std::string& text = WholeHexTextOfSize(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    ByteFieldReading reading = ReadByteField(text, kCodePage);
+    if (!reading.Ok()) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(reading.bytes.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadByteFieldHex)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
+
+// 进制互转 as the command now runs it, in each direction.
+void BM_ConvertByteSetToHex(benchmark::State& state) {
+  const std::string& text = WholeByteSetTextOfSize(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::string hex = BytesToHexText(ReadByteField(text, kCodePage).bytes);
+    benchmark::DoNotOptimize(hex.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ConvertByteSetToHex)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
+
+void BM_ConvertHexToByteSet(benchmark::State& state) {
+  const std::string& text = WholeHexTextOfSize(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::string byte_set = BytesToByteSetText(ReadByteField(text, kCodePage).bytes);
+    benchmark::DoNotOptimize(byte_set.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ConvertHexToByteSet)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
+
+// The notation test alone, on hex text, where it must look at every byte.
+void BM_IsByteFieldByteSet(benchmark::State& state) {
+  const std::string& text = WholeHexTextOfSize(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(IsByteFieldByteSet(text, kCodePage));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_IsByteFieldByteSet)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
+
 // The yardstick: copying the same amount of memory.
 void BM_Memcpy(benchmark::State& state) {
   const std::string& source = RandomBytes(static_cast<size_t>(state.range(0)));

@@ -8,6 +8,7 @@
 #include "app/color_picker.h"
 #include "app/common_dlg.h"
 #include "app/route_events.h"
+#include "app/status_bar.h"
 #include "codeview/scheme.h"
 #include "codeview/scheme_block.h"
 #include "tools/file_ops.h"
@@ -83,7 +84,11 @@ void StartCodeView(const CodeView& view) {
   view.font_chooser->SetKind(CommonDlg::Kind::kFontDialog);
   ConfigureAsmLexer(view.editor);
   ColorPicker* registers = PickerForSlot(view, 1);
-  registers->SetChangeHandler([view] { ApplyColourScheme(view); });
+  registers->SetChangeHandler([view] {
+    // A confirmed colour is a command of its own: an earlier command's message goes.
+    if (view.status != nullptr) view.status->Clear();
+    ApplyColourScheme(view);
+  });
   for (int slot = 2; slot <= kSchemeSlotCount; ++slot)
     RouteEvents(PickerForSlot(view, slot), registers);
   ApplyColourScheme(view);

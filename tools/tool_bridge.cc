@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/byte_field_commands.h"
 #include "app/code_style_edit.h"
 #include "app/edit_box.h"
 #include "app/file_error_text.h"
@@ -223,10 +224,12 @@ void Disassemble(const ToolBridge& bridge) {
   }
   WaitCursor wait;
   const std::string field = FromQString(bridge.bytes->Text(), bridge.code_page);
-  const std::string bytes =
-      IsByteSetText(field, bridge.code_page)
-          ? ByteSetTextToBytes(field, bridge.code_page)
-          : ByteSetTextToBytes(HexTextToByteSetText(field, bridge.code_page), bridge.code_page);
+  const ByteFieldReading reading = ReadByteField(field, bridge.code_page);
+  if (!reading.Ok()) {
+    bridge.status->ShowText(ByteFieldRefusal(reading, bridge.code_page));
+    return;
+  }
+  const std::string& bytes = reading.bytes;
   if (bytes.size() > kMaxToolBytes) {
     bridge.status->ShowText(QStringLiteral("字节过多（%1 字节，最多 %2 字节），未反汇编")
                                 .arg(bytes.size())
@@ -303,7 +306,7 @@ void Assemble(const ToolBridge& bridge) {
   // holds, so the disassembly of the field starts on that file at once and runs while the
   // field lays out its new text.
   Disassembly disassembly(bridge, bytes.size());
-  bridge.bytes->SetText(Local(BytesToByteSetText(bytes), bridge));
+  bridge.bytes->ReplaceText(Local(BytesToByteSetText(bytes), bridge));
   bridge.status->Clear();
   disassembly.Finish();
 }

@@ -41,8 +41,9 @@ struct ToolBridge {
 // names the cause, with the caret on the line of the first error.
 void Assemble(const ToolBridge& bridge);
 
-// Disassembles the bytes of the byte field (a decimal byte set or hex byte text) into the
-// listing and the editor. On failure both stay as they were and the status bar says why.
+// Disassembles the bytes of the byte field (a decimal byte set or hex byte text, as
+// ReadByteField reads it) into the listing and the editor. On failure, or for a field text
+// that stands for no bytes, both stay as they were and the status bar says why.
 void Disassemble(const ToolBridge& bridge);
 
 // Replaces the listing's rows and the editor's text by those of the disassembler's output.
