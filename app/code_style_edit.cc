@@ -1,5 +1,6 @@
 #include "app/code_style_edit.h"
 
+#include <QByteArray>
 #include <QKeyEvent>
 #include <QString>
 
@@ -78,23 +79,20 @@ void CodeStyleEdit::FitLineNumberMargin() {
 }
 
 void CodeStyleEdit::keyPressEvent(QKeyEvent* event) {
-  // One key event may carry several characters (an input method or a compose sequence);
-  // the component takes one character per event and aborts on more when the first is not
-  // ASCII. Each character goes in as an event of its own.
+  // One key event may carry several characters (an input method, a compose sequence, a
+  // character outside the BMP). The component aborts on several characters whose first is
+  // not ASCII and drops a surrogate pair, so such text goes in here, as one undo step.
   const QString text = event->text();
-  if (event->type() != QEvent::KeyPress || text.size() <= 1 ||
-      (text.size() == 2 && text.at(0).isHighSurrogate())) {
-    QsciScintillaBase::keyPressEvent(event);
+  const bool plain = (event->modifiers() &
+                      (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == Qt::NoModifier;
+  const bool printable = std::none_of(text.begin(), text.end(),
+                                      [](QChar c) { return c.category() == QChar::Other_Control; });
+  if (event->type() == QEvent::KeyPress && text.size() > 1 && plain && printable) {
+    const QByteArray utf8 = text.toUtf8();
+    SendScintilla(SCI_REPLACESEL, utf8.constData());
+    event->accept();
     return;
   }
-  for (qsizetype i = 0; i < text.size();) {
-    const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-    QKeyEvent one(QEvent::KeyPress, 0, event->modifiers(), text.mid(i, length),
-                  event->isAutoRepeat());
-    QsciScintillaBase::keyPressEvent(&one);
-    i += length;
-  }
-  event->accept();
+  QsciScintillaBase::keyPressEvent(event);
 }
-
 }  // namespace quillon

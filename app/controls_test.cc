@@ -2,6 +2,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,6 +66,34 @@ TEST(CodeStyleEditTest, TextRoundTripsAsBytes) {
   EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH), static_cast<long>(text.size()));
   editor.SetText("");
   EXPECT_EQ(editor.Text(), "");
+}
+
+TEST(CodeStyleEditTest, AKeyEventWithSeveralCharactersTypesThemAll) {
+  struct Case {
+    int key;
+    QString text;
+  };
+  const Case cases[] = {
+      {0, QStringLiteral("éé")},
+      {Qt::Key_unknown, QStringLiteral("中a")},
+      {Qt::Key_A, QStringLiteral("a中")},
+      {0, QString::fromUtf8("\xF0\x9F\x98\x80x")},  // a character outside the BMP first
+      {0, QStringLiteral("中文 ; 注释")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    CodeStyleEdit editor;
+    editor.SetText("mov eax, 1");
+    editor.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, c.text);
+    QApplication::sendEvent(&editor, &press);
+    QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier, c.text);
+    QApplication::sendEvent(&editor, &release);
+    EXPECT_EQ(editor.Text(), "mov eax, 1" + c.text.toStdString());
+    // The caret stands after what was typed.
+    EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
+              editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+  }
 }
 
 TEST(CodeStyleEditTest, ShowsNoScrollBarsForLongAndWideText) {
