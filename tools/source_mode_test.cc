@@ -80,7 +80,9 @@ TEST(SourceModeTest, NasmNumbers) {
     SCOPED_TRACE(c.text);
     uint64_t value = 0;
     EXPECT_EQ(ReadNasmNumber(c.text, &value), c.ok);
-    if (c.ok) EXPECT_EQ(value, c.value);
+    if (c.ok) {
+      EXPECT_EQ(value, c.value);
+    }
   }
 }
 
