@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -74,14 +75,14 @@ struct SlowRun {
 // Starts quillon and has it assemble a source that keeps nasm busy for far longer than the
 // test takes; gives the program and its nasm once nasm runs.
 void StartSlowAssembly(const ScopedTempDir& temp, const ScopedTempDir& runtime, SlowRun* run,
-                       std::optional<ProgramGuard>* guard) {
+                       std::unique_ptr<ProgramGuard>* guard) {
   LaunchOptions options;
   options.set_env["TMPDIR"] = temp.path();
   options.set_env["XDG_RUNTIME_DIR"] = runtime.path();
   const std::optional<pid_t> pid = LaunchProgram(QuillonBinaryPath(), options);
   ASSERT_TRUE(pid.has_value()) << QuillonBinaryPath();
   run->quillon = *pid;
-  guard->emplace(*pid);
+  guard->reset(new ProgramGuard{*pid});
   const std::optional<unsigned long> window = FindVisibleWindow(*pid);
   ASSERT_TRUE(window.has_value()) << "no window appeared";
   const std::vector<std::string> made = DirectoryEntries(temp.path());
@@ -106,7 +107,7 @@ TEST(StopX11Test, TerminationSignalsEndItAsAClose) {
     SCOPED_TRACE(strsignal(signal_number));
     ScopedTempDir temp, runtime;
     SlowRun run;
-    std::optional<ProgramGuard> guard;
+    std::unique_ptr<ProgramGuard> guard;
     StartSlowAssembly(temp, runtime, &run, &guard);
     if (HasFatalFailure()) return;
     ASSERT_EQ(::kill(run.quillon, signal_number), 0);
@@ -123,7 +124,7 @@ TEST(StopX11Test, TerminationSignalsEndItAsAClose) {
 TEST(StopX11Test, NoToolOutlivesAKill) {
   ScopedTempDir temp, runtime;
   SlowRun run;
-  std::optional<ProgramGuard> guard;
+  std::unique_ptr<ProgramGuard> guard;
   StartSlowAssembly(temp, runtime, &run, &guard);
   if (HasFatalFailure()) return;
   ASSERT_EQ(::kill(run.quillon, SIGKILL), 0);
