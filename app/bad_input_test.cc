@@ -336,8 +336,10 @@ TEST_F(BadInputTest, RecursiveMacroEndsAtNasmsOwnDepthLimit) {
   FillWithOldState();
   W().代码编辑框->SetText("%macro m 0\r\nm\r\n%endmacro\r\nm");
   Click(W().按钮8);
-  // nasm stops the recursion itself and writes an empty file: no bytes, no rows.
-  EXPECT_EQ(Status(), QString());
+  // nasm stops the recursion itself and writes an empty file: no bytes, no rows. It warns
+  // about the label-like line, which is shown.
+  EXPECT_EQ(Status(), QStringLiteral("汇编警告 1 条，第一条（第 4 行）：label alone on a line "
+                                     "without a colon might be in error"));
   EXPECT_EQ(W().编辑框1->Text(), QStringLiteral("{}"));
   EXPECT_EQ(W().超级列表框->RowCount(), 0);
   EXPECT_EQ(W().代码编辑框->Text(), "");

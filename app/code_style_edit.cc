@@ -1,5 +1,11 @@
 #include "app/code_style_edit.h"
 
+#include <QByteArray>
+#include <QKeyEvent>
+#include <QString>
+
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace quillon {
@@ -12,9 +18,7 @@ constexpr long kCaretPeriodMs = 500;
 
 }  // namespace
 
-CodeStyleEdit::CodeStyleEdit(QWidget* parent) : CodeStyleEdit(SystemCodePage(), parent) {}
-
-CodeStyleEdit::CodeStyleEdit(CodePage code_page, QWidget* parent) : QsciScintillaBase(parent) {
+CodeStyleEdit::CodeStyleEdit(QWidget* parent) : QsciScintillaBase(parent) {
   SendScintilla(SCI_SETREADONLY, 0L);
   // The editor never shows scroll bars; the scroll area must not add its own either.
   SendScintilla(SCI_SETHSCROLLBAR, 0L);
@@ -31,12 +35,16 @@ CodeStyleEdit::CodeStyleEdit(CodePage code_page, QWidget* parent) : QsciScintill
   SendScintilla(SCI_SETCARETLINEVISIBLE, 0L);
   SendScintilla(SCI_SETCARETPERIOD, kCaretPeriodMs);
   SendScintilla(SCI_SETCARETWIDTH, 1L);
-  // Code page 0 would turn every typed character outside Latin-1 into "?" on a UTF-8
-  // desktop, so the editor follows the system code page there.
-  SendScintilla(SCI_SETCODEPAGE, code_page == CodePage::kUtf8 ? static_cast<long>(SC_CP_UTF8) : 0L);
+  // Code page 0 turns every typed character outside Latin-1 into "?", on a GBK system too;
+  // the commands convert to the system code page where a file is written.
+  SendScintilla(SCI_SETCODEPAGE, static_cast<long>(SC_CP_UTF8));
   SendScintilla(SCI_SETINDENTATIONGUIDES, static_cast<long>(SC_IV_NONE));
   SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
   SendScintilla(SCI_SETMARGINWIDTHN, 1UL, 0L);
+  connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int, int, const char*, int, int lines_added) {
+            if (lines_added != 0) FitLineNumberMargin();
+          });
 }
 
 std::string CodeStyleEdit::Text() const {
@@ -53,4 +61,38 @@ void CodeStyleEdit::SetText(std::string_view bytes) {
   SendScintilla(SCI_SETTEXT, terminated.c_str());
 }
 
+void CodeStyleEdit::FitLineNumberMargin() {
+  // Only a margin that shows numbers is widened; until the scheme sets it up it may be
+  // hidden.
+  if (SendScintilla(SCI_GETMARGINTYPEN, 0UL) != SC_MARGIN_NUMBER) return;
+  const long lines = std::max(1L, SendScintilla(SCI_GETLINECOUNT));
+  const int digits = static_cast<int>(std::to_string(lines).size());
+  // Every digit is about as wide as "9"; Scintilla keeps a few pixels of padding beside the
+  // number.
+  const std::string widest(static_cast<size_t>(digits), '9');
+  const long text_width =
+      SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER), widest.c_str());
+  const long width = std::max<long>(kMinLineNumberMarginWidth, text_width + 8);
+  if (SendScintilla(SCI_GETMARGINWIDTHN, 0UL) != width) {
+    SendScintilla(SCI_SETMARGINWIDTHN, 0UL, width);
+  }
+}
+
+void CodeStyleEdit::keyPressEvent(QKeyEvent* event) {
+  // One key event may carry several characters (an input method, a compose sequence, a
+  // character outside the BMP). The component aborts on several characters whose first is
+  // not ASCII and drops a surrogate pair, so such text goes in here, as one undo step.
+  const QString text = event->text();
+  const bool plain = (event->modifiers() &
+                      (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == Qt::NoModifier;
+  const bool printable = std::none_of(text.begin(), text.end(),
+                                      [](QChar c) { return c.category() == QChar::Other_Control; });
+  if (event->type() == QEvent::KeyPress && text.size() > 1 && plain && printable) {
+    const QByteArray utf8 = text.toUtf8();
+    SendScintilla(SCI_REPLACESEL, utf8.constData());
+    event->accept();
+    return;
+  }
+  QsciScintillaBase::keyPressEvent(event);
+}
 }  // namespace quillon

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -50,7 +51,13 @@ bool CommonDlg::Open(QWidget* parent) {
   const double dpi = VerticalDotsPerInch(parent);
 
   QFont initial;
-  if (!m_face_name.isEmpty()) initial.setFamily(m_face_name);
+  // The dialog lists installed families only and opens at its first one for any other
+  // name; a name the machine lacks ("Fixedsys") opens at the family drawn in its place.
+  QString shown_family;
+  if (!m_face_name.isEmpty()) {
+    shown_family = QFontInfo(QFont(m_face_name)).family();
+    initial.setFamily(shown_family);
+  }
   if (m_point_size != 0) {
     // The dialog works in points; going through the whole-pixel height keeps the size the
     // user sees equal to what the editor draws.
@@ -67,7 +74,8 @@ bool CommonDlg::Open(QWidget* parent) {
   if (dialog.exec() != QDialog::Accepted) return false;
 
   const QFont chosen = dialog.selectedFont();
-  SetFaceName(chosen.family());
+  // The family shown for the held name stands for that name: choosing only a size keeps it.
+  if (shown_family.isEmpty() || chosen.family() != shown_family) SetFaceName(chosen.family());
   const int height = chosen.pixelSize() > 0
                          ? chosen.pixelSize()
                          : static_cast<int>(std::lround(chosen.pointSizeF() * dpi / 72.0));

@@ -2,6 +2,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -14,14 +15,17 @@
 
 #include "app/code_style_edit.h"
 #include "app/common_dlg.h"
+#include "app/edit_box.h"
+#include "app/font_substitutes.h"
 #include "app/list_view.h"
+#include "app/main_window.h"
 #include "app/status_bar.h"
 
 namespace quillon {
 namespace {
 
 TEST(CodeStyleEditTest, CreationSettings) {
-  CodeStyleEdit editor(CodePage::kUtf8);
+  CodeStyleEdit editor;
   struct Setting {
     unsigned int get;
     long expected;
@@ -46,12 +50,14 @@ TEST(CodeStyleEditTest, CreationSettings) {
     EXPECT_EQ(editor.SendScintilla(setting.get), setting.expected) << "message " << setting.get;
   }
   EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 1UL), 0);
-  EXPECT_EQ(CodeStyleEdit(CodePage::kDoubleByte).SendScintilla(QsciScintillaBase::SCI_GETCODEPAGE),
-            0);
+  // On a double-byte system too: the commands convert where a file is written.
+  EXPECT_EQ(MainWindow(CodePage::kDoubleByte)
+                .代码编辑框->SendScintilla(QsciScintillaBase::SCI_GETCODEPAGE),
+            QsciScintillaBase::SC_CP_UTF8);
 }
 
 TEST(CodeStyleEditTest, TextRoundTripsAsBytes) {
-  CodeStyleEdit editor(CodePage::kUtf8);
+  CodeStyleEdit editor;
   const std::string text = "mov eax, 1 ; 注释\r\nret\r\n";
   editor.SetText(text);
   EXPECT_EQ(editor.Text(), text);
@@ -60,8 +66,36 @@ TEST(CodeStyleEditTest, TextRoundTripsAsBytes) {
   EXPECT_EQ(editor.Text(), "");
 }
 
+TEST(CodeStyleEditTest, AKeyEventWithSeveralCharactersTypesThemAll) {
+  struct Case {
+    int key;
+    QString text;
+  };
+  const Case cases[] = {
+      {0, QStringLiteral("éé")},
+      {Qt::Key_unknown, QStringLiteral("中a")},
+      {Qt::Key_A, QStringLiteral("a中")},
+      {0, QString::fromUtf8("\xF0\x9F\x98\x80x")},  // a character outside the BMP first
+      {0, QStringLiteral("中文 ; 注释")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    CodeStyleEdit editor;
+    editor.SetText("mov eax, 1");
+    editor.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, c.text);
+    QApplication::sendEvent(&editor, &press);
+    QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier, c.text);
+    QApplication::sendEvent(&editor, &release);
+    EXPECT_EQ(editor.Text(), "mov eax, 1" + c.text.toStdString());
+    // The caret stands after what was typed.
+    EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
+              editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+  }
+}
+
 TEST(CodeStyleEditTest, ShowsNoScrollBarsForLongAndWideText) {
-  CodeStyleEdit editor(CodePage::kUtf8);
+  CodeStyleEdit editor;
   editor.resize(300, 200);
   std::string text;
   for (int i = 0; i < 500; ++i) text += std::string(400, 'x') + "\r\n";
@@ -217,6 +251,42 @@ TEST(CommonDlgTest, OpenShowsTheFontDialogOnlyForItsKind) {
   EXPECT_FALSE(chooser.Open(nullptr));
   EXPECT_EQ(chooser.FaceName(), "DejaVu Sans Mono");
   EXPECT_EQ(chooser.PointSize(), 14);
+}
+
+TEST(CommonDlgTest, OpensAtTheFaceTheEditorDrawsForTheHeldName) {
+  InstallFontSubstitutions();
+  const QString drawn = QFontInfo(QFont(QStringLiteral("Fixedsys"))).family();
+  ASSERT_NE(drawn, QFontInfo(QFont()).family()) << "the substitute must not be the default";
+  CommonDlg chooser(CodePage::kUtf8);
+  chooser.SetKind(CommonDlg::Kind::kFontDialog);
+  chooser.SetFaceName(QStringLiteral("Fixedsys"));
+  chooser.SetPointSize(20);
+  QFont shown;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    shown = dialog->currentFont();
+    // Only the size changes.
+    QFont smaller = shown;
+    smaller.setPointSize(14);
+    dialog->setCurrentFont(smaller);
+    dialog->accept();
+  });
+  ASSERT_TRUE(chooser.Open(nullptr));
+  EXPECT_EQ(shown.family(), drawn);
+  EXPECT_EQ(qRound(shown.pointSizeF()), 20);
+  EXPECT_EQ(chooser.FaceName(), QStringLiteral("Fixedsys"));
+  EXPECT_EQ(chooser.PointSize(), 14);
+
+  // Another face replaces the name.
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->setCurrentFont(QFont(QStringLiteral("DejaVu Serif"), 14));
+    dialog->accept();
+  });
+  ASSERT_TRUE(chooser.Open(nullptr));
+  EXPECT_EQ(chooser.FaceName(), QStringLiteral("DejaVu Serif"));
 }
 
 TEST(StatusBarTest, NoSizeGripAndTextInALabel) {

@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "app/program_folder.h"
 #include "app/shut_down.h"
+#include "app/termination_signals.h"
 #include "text/codepage.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   quillon::RegisterShutDown();
 
   QApplication app(argc, argv);
+  quillon::QuitOnTerminationSignals();
   QApplication::setWindowIcon(quillon::ApplicationIcon());
   quillon::InstallFontSubstitutions();
 

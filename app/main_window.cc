@@ -77,7 +77,7 @@ MainWindow::MainWindow(CodePage code_page, QWidget* parent)
   gui_font.setPixelSize(12);
   setFont(gui_font);
 
-  代码编辑框 = Place(new CodeStyleEdit(code_page, this), "代码编辑框", 11, 11, 775, 461);
+  代码编辑框 = Place(new CodeStyleEdit(this), "代码编辑框", 11, 11, 775, 461);
   代码编辑框->setAccessibleName(代码编辑框->objectName());
   分组框1 = Place(new QGroupBox(this), "分组框1", 11, 477, 776, 136);
   分组框1->setAccessibleName(分组框1->objectName());

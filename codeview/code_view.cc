@@ -23,7 +23,7 @@ using Sci = QsciScintillaBase;
 constexpr long kOperandSizeColour = 16776960;
 constexpr unsigned long kLineNumberMargin = 0;
 constexpr unsigned long kSymbolMargin = 1;
-constexpr long kLineNumberMarginWidth = 32;
+constexpr long kLineNumberMarginWidth = CodeStyleEdit::kMinLineNumberMarginWidth;
 constexpr long kSymbolMarginWidth = 8;
 
 int Colour(const CodeView& view, int slot) { return PickerForSlot(view, slot)->Colour(); }
@@ -68,6 +68,8 @@ void ApplyColourScheme(const CodeView& view) {
   editor->SendScintilla(Sci::SCI_SETMARGINTYPEN, kLineNumberMargin,
                         static_cast<long>(Sci::SC_MARGIN_NUMBER));
   editor->SendScintilla(Sci::SCI_SETMARGINWIDTHN, kLineNumberMargin, kLineNumberMarginWidth);
+  // Wider when the largest line number needs it at the scheme's font.
+  editor->FitLineNumberMargin();
   editor->SendScintilla(Sci::SCI_SETCARETFORE, static_cast<unsigned long>(Colour(view, 12)));
   editor->SendScintilla(Sci::SCI_SETSELFORE, 1UL, static_cast<long>(Colour(view, 10)));
   editor->SendScintilla(Sci::SCI_SETSELBACK, 1UL, static_cast<long>(Colour(view, 11)));

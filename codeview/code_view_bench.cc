@@ -18,7 +18,7 @@ namespace {
 // A window with the code view's controls, started without a scheme file.
 struct Fixture {
   explicit Fixture(int lines) {
-    view.editor = new CodeStyleEdit(CodePage::kUtf8, &window);
+    view.editor = new CodeStyleEdit(&window);
     for (size_t i = 0; i < kSchemeSlots.size(); ++i) {
       view.pickers[i] = new ColorPicker(&window);
       view.pickers[i]->SetColour(kSchemeSlots[i].default_colour);

@@ -52,7 +52,7 @@ struct Look {
 class CodeViewTest : public testing::Test {
  protected:
   CodeViewTest() {
-    m_view.editor = new CodeStyleEdit(CodePage::kUtf8, &m_window);
+    m_view.editor = new CodeStyleEdit(&m_window);
     for (size_t i = 0; i < kSchemeSlots.size(); ++i) {
       auto* picker = new ColorPicker(&m_window);
       picker->setObjectName(QString::fromUtf8(
@@ -78,6 +78,12 @@ class CodeViewTest : public testing::Test {
     char buffer[256] = {};
     m_view.editor->SendScintilla(Sci::SCI_STYLEGETFONT, static_cast<unsigned long>(style), buffer);
     return buffer;
+  }
+
+  // The width of text in the line numbers' style.
+  long LineNumberWidth(const char* text) const {
+    return m_view.editor->SendScintilla(Sci::SCI_TEXTWIDTH,
+                                        static_cast<unsigned long>(Sci::STYLE_LINENUMBER), text);
   }
 
   // Puts text in the editor and lexes all of it.
@@ -203,7 +209,7 @@ TEST_F(CodeViewTest, TokensTakeTheirSlotsColours) {
 }
 
 TEST_F(CodeViewTest, StylesOutsideTheSchemeKeepTheComponentsDefaults) {
-  CodeStyleEdit fresh(CodePage::kUtf8);
+  CodeStyleEdit fresh;
   auto look_of = [](const CodeStyleEdit& editor, int style) {
     char font[256] = {};
     editor.SendScintilla(Sci::SCI_STYLEGETFONT, static_cast<unsigned long>(style), font);
@@ -234,13 +240,48 @@ TEST_F(CodeViewTest, SchemeFontAndMargins) {
     EXPECT_EQ(Size(style), 36) << style;
   }
   EXPECT_EQ(Send(Sci::SCI_GETMARGINTYPEN, 0), Sci::SC_MARGIN_NUMBER);
-  EXPECT_EQ(Send(Sci::SCI_GETMARGINWIDTHN, 0), 32);
+  // At 36 points even "1" needs more than 32 pixels; the margin follows the font.
+  EXPECT_GT(Send(Sci::SCI_GETMARGINWIDTHN, 0), 32);
+  EXPECT_GE(Send(Sci::SCI_GETMARGINWIDTHN, 0), LineNumberWidth("9") + 3);
   EXPECT_EQ(Send(Sci::SCI_GETMARGINTYPEN, 1), Sci::SC_MARGIN_SYMBOL);
   EXPECT_EQ(Send(Sci::SCI_GETMARGINWIDTHN, 1), 8);
   // A Chinese face name reaches the component as UTF-8.
   m_view.font_chooser->SetFaceName(QStringLiteral("文泉驿等宽微米黑"));
   ApplyColourScheme(m_view);
   EXPECT_EQ(Font(6), "文泉驿等宽微米黑");
+}
+
+TEST_F(CodeViewTest, LineNumberMarginFitsTheLargestNumber) {
+  StartCodeView(m_view);
+  // The built-in font: a few lines fit the narrowest margin.
+  Lex("nop\r\nret\r\n");
+  EXPECT_EQ(Send(Sci::SCI_GETMARGINWIDTHN, 0), 32);
+  std::string text;
+  for (int i = 0; i < 150000; ++i) text += "nop\r\n";
+  m_view.editor->SetText(text);
+  ASSERT_EQ(Send(Sci::SCI_GETLINECOUNT), 150001);
+  // Scintilla draws the number right-aligned with 3 pixels of padding; all six digits must
+  // fit ("150001" once showed as "01").
+  const long wide = Send(Sci::SCI_GETMARGINWIDTHN, 0);
+  EXPECT_GE(wide, LineNumberWidth("150001") + 3);
+  // A larger font widens it again; fewer lines narrow it, never below 32.
+  m_view.font_chooser->SetPointSize(20);
+  ApplyColourScheme(m_view);
+  EXPECT_GE(Send(Sci::SCI_GETMARGINWIDTHN, 0), LineNumberWidth("150001") + 3);
+  EXPECT_GT(Send(Sci::SCI_GETMARGINWIDTHN, 0), wide);
+  m_view.font_chooser->SetPointSize(12);
+  ApplyColourScheme(m_view);
+  m_view.editor->SetText("nop");
+  EXPECT_EQ(Send(Sci::SCI_GETMARGINWIDTHN, 0), 32);
+  // Typing line after line widens it as the digits grow.
+  m_view.editor->SetText(text.substr(0, 98 * 5));
+  ASSERT_EQ(Send(Sci::SCI_GETLINECOUNT), 99);
+  const long two_digits = Send(Sci::SCI_GETMARGINWIDTHN, 0);
+  Send(Sci::SCI_DOCUMENTEND);
+  QTest::keyClick(m_view.editor, Qt::Key_Return);
+  ASSERT_EQ(Send(Sci::SCI_GETLINECOUNT), 100);
+  EXPECT_GE(Send(Sci::SCI_GETMARGINWIDTHN, 0), LineNumberWidth("100") + 3);
+  EXPECT_GE(Send(Sci::SCI_GETMARGINWIDTHN, 0), two_digits);
 }
 
 TEST_F(CodeViewTest, FixedsysDrawsAsAFixedPitchFace) {

@@ -12,8 +12,10 @@ namespace {
 
 constexpr unsigned char kMagic[4] = {0x0D, 0x0F, 0x3E, 0x03};
 constexpr size_t kHeaderBytes = 8;
-// Twice the largest stored length must stay a positive signed 32-bit number.
-constexpr uint32_t kMaxStoredLength = 1073741823;
+// A scheme text is about a hundred bytes (twelve colours, a face name of at most 31 bytes
+// and a size). A larger stored length is damage, refused before anything is inflated, so
+// that a small file cannot make the start inflate up to twice a gigabyte.
+constexpr uint32_t kMaxStoredLength = kMaxSchemeBlockData;
 // Output is produced in steps of this size, so memory follows the real data.
 constexpr size_t kInflateStep = 16 * 1024;
 

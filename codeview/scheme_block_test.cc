@@ -95,8 +95,9 @@ TEST(SchemeBlockTest, Unpack) {
       {"length exactly half the data", Header(51) + stream, text},
       {"length below half the data", Header(50) + stream, ""},
       {"length above the data", Header(1000) + stream, text},
-      {"largest length", Header(1073741823) + stream, text},
-      {"length past the bound", Header(1073741824) + stream, ""},
+      {"largest length", Header(65536) + stream, text},
+      {"length past the bound", Header(65537) + stream, ""},
+      {"length of the old bound", Header(1073741823) + stream, ""},
       {"length all ones", Header(0xFFFFFFFF) + stream, ""},
       {"length 0", Header(0) + stream, ""},
       {"header of empty data", Header(0), ""},
@@ -113,8 +114,8 @@ TEST(SchemeBlockTest, Unpack) {
   for (const Case& c : cases) EXPECT_EQ(UnpackSchemeBlock(c.block), c.data) << c.name;
 }
 
-// Runs in a child: limits the address space to what the process has plus 256 MiB, so
-// reserving the 2 GiB that the stored length allows would throw, then unpacks.
+// Runs in a child: limits the address space to what the process has plus 256 MiB, then
+// unpacks a block whose stored length is refused before anything is inflated.
 [[noreturn]] void UnpackWithHugeLengthUnderMemoryLimit() {
   long pages = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -126,7 +127,7 @@ TEST(SchemeBlockTest, Unpack) {
   if (pages == 0 || setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(2);
   const std::string text = DefaultSchemeText();
   const std::string block = Header(1073741823) + Compress(text, Z_DEFAULT_COMPRESSION);
-  std::_Exit(UnpackSchemeBlock(block) == text ? 0 : 1);
+  std::_Exit(UnpackSchemeBlock(block).empty() ? 0 : 1);
 }
 
 TEST(SchemeBlockTest, HugeStoredLengthReservesNothingUpFront) {
@@ -134,11 +135,21 @@ TEST(SchemeBlockTest, HugeStoredLengthReservesNothingUpFront) {
 }
 
 TEST(SchemeBlockTest, DataPastTwiceTheStoredLengthIsRefused) {
-  // 3 MiB of zeros squeeze into a few KiB; a stored length of 1 MiB allows only 2 MiB.
-  const std::string zeros(3u << 20, '\0');
+  // 96 KiB of zeros squeeze into a few hundred bytes; a stored length of 32 KiB allows only
+  // 64 KiB.
+  const std::string zeros(96u << 10, '\0');
   const std::string stream = Compress(zeros, 9);
-  EXPECT_EQ(UnpackSchemeBlock(Header(1u << 20) + stream), "");
-  EXPECT_EQ(UnpackSchemeBlock(Header(3u << 19) + stream), zeros);
+  EXPECT_EQ(UnpackSchemeBlock(Header(32u << 10) + stream), "");
+  EXPECT_EQ(UnpackSchemeBlock(Header(48u << 10) + stream), zeros);
+  // A stream that would inflate to 16 MiB stops at twice the largest stored length.
+  const std::string bomb = Compress(std::string(16u << 20, '\0'), 9);
+  EXPECT_EQ(UnpackSchemeBlock(Header(kMaxSchemeBlockData) + bomb), "");
+}
+
+TEST(SchemeBlockTest, DataLongerThanTheBoundIsNotPacked) {
+  EXPECT_EQ(PackSchemeBlock(std::string(kMaxSchemeBlockData + 1, 'x')), "");
+  const std::string largest(kMaxSchemeBlockData, 'x');
+  EXPECT_EQ(UnpackSchemeBlock(PackSchemeBlock(largest)), largest);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ using Sci = QsciScintillaBase;
 
 struct Window {
   Window() {
-    view.editor = new quillon::CodeStyleEdit(CodePage::kUtf8, &window);
+    view.editor = new quillon::CodeStyleEdit(&window);
     for (size_t i = 0; i < quillon::kSchemeSlots.size(); ++i) {
       auto* picker = new quillon::ColorPicker(&window);
       const std::string_view name = quillon::kSchemeSlots[i].picker;

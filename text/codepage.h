@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quillon {
@@ -34,5 +35,20 @@ CodePage CodePageForLocaleName(std::string_view locale_name);
 
 // The system code page, from the user's locale (platform code).
 CodePage SystemCodePage();
+
+// The character set of the user's locale as the system's converter names it ("GBK",
+// "UTF-8"); platform code.
+std::string SystemCharset();
+
+// A UTF-8 text written in another character set.
+struct Encoded {
+  bool ok = true;
+  std::string bytes;      // the text in the character set, when ok
+  size_t bad_offset = 0;  // else: where the first character it cannot hold begins
+};
+
+// Writes utf8 in charset (platform code). A character the set cannot hold, or a byte that
+// is not UTF-8, is never replaced: the result names its place instead.
+Encoded EncodeUtf8(std::string_view utf8, const std::string& charset);
 
 }  // namespace quillon

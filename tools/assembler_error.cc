@@ -42,6 +42,27 @@ int SourceLine(std::string_view line, std::string_view source_path) {
 
 }  // namespace
 
+AssemblerWarnings CollectAssemblerWarnings(std::string_view standard_error,
+                                           std::string_view source_path) {
+  static constexpr std::string_view kMark = ": warning: ";
+  AssemblerWarnings warnings;
+  while (!standard_error.empty()) {
+    const size_t end = standard_error.find('\n');
+    const std::string_view line = TrimLineEnd(standard_error.substr(0, end));
+    standard_error.remove_prefix(end == std::string_view::npos ? standard_error.size() : end + 1);
+    const size_t at = line.find(kMark);
+    if (at == std::string_view::npos) continue;
+    if (++warnings.count > 1) continue;
+    std::string_view message = line.substr(at + kMark.size());
+    if (const size_t name = message.rfind(" [-w");
+        name != std::string_view::npos && message.back() == ']') {
+      message = message.substr(0, name);
+    }
+    warnings.first = AssemblerError{SourceLine(line, source_path), std::string(message)};
+  }
+  return warnings;
+}
+
 AssemblerError FirstAssemblerError(std::string_view standard_error, std::string_view source_path) {
   AssemblerError first_line;
   bool have_first_line = false;

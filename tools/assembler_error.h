@@ -17,4 +17,14 @@ struct AssemblerError {
 // line reports an error, the first non-empty line is the message.
 AssemblerError FirstAssemblerError(std::string_view standard_error, std::string_view source_path);
 
+// What nasm warned about in a run: how many warnings, and the first one (its line counted
+// as for errors; the "[-w+...]" name of the warning class left off).
+struct AssemblerWarnings {
+  int count = 0;
+  AssemblerError first;
+};
+
+AssemblerWarnings CollectAssemblerWarnings(std::string_view standard_error,
+                                           std::string_view source_path);
+
 }  // namespace quillon

@@ -36,5 +36,25 @@ TEST(AssemblerErrorTest, FirstErrorAndItsLine) {
   }
 }
 
+TEST(AssemblerErrorTest, WarningsAreCountedAndTheFirstKept) {
+  const std::string source = "/tmp/1a2b.tmp";
+  const AssemblerWarnings two = CollectAssemblerWarnings(
+      source + ":2: warning: byte data exceeds bounds [-w+number-overflow]\r\n" + source +
+          ":3: warning: word data exceeds bounds [-w+number-overflow]\n",
+      source);
+  EXPECT_EQ(two.count, 2);
+  EXPECT_EQ(two.first.line, 2);
+  EXPECT_EQ(two.first.message, "byte data exceeds bounds");
+
+  const AssemblerWarnings included =
+      CollectAssemblerWarnings("a.inc:7: warning: label alone [-w+label-orphan]\n", source);
+  EXPECT_EQ(included.count, 1);
+  EXPECT_EQ(included.first.line, 0);
+  EXPECT_EQ(included.first.message, "label alone");
+
+  EXPECT_EQ(CollectAssemblerWarnings(source + ":4: error: not a warning\n", source).count, 0);
+  EXPECT_EQ(CollectAssemblerWarnings("", source).count, 0);
+}
+
 }  // namespace
 }  // namespace quillon

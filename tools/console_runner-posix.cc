@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -22,6 +24,27 @@ namespace quillon {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The process groups of the runs in progress, for StopAllTools, which may run in a signal
+// handler: lock-free atomics only. 0 marks a free slot; a run that finds no free slot is
+// still killed by its own object, just not by StopAllTools.
+std::array<std::atomic<pid_t>, 16> g_running_groups{};
+std::atomic<bool> g_stopping{false};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void AddRunningGroup(pid_t group) {
+  for (std::atomic<pid_t>& slot : g_running_groups) {
+    pid_t free = 0;
+    if (slot.compare_exchange_strong(free, group)) return;
+  }
+}
+
+void RemoveRunningGroup(pid_t group) {
+  for (std::atomic<pid_t>& slot : g_running_groups) {
+    pid_t expected = group;
+    if (slot.compare_exchange_strong(expected, 0)) return;
+  }
+}
 
 class Fd {
  public:
@@ -155,6 +178,13 @@ struct ConsoleToolRun::Process {
   bool reaped = false;
   int status = 0;
 
+  Process() = default;
+  ~Process() {
+    if (pid > 0) RemoveRunningGroup(pid);
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
   // Kills the whole group and reaps the tool. The group outlives its leader while any
   // member is left, so this also reaches what the tool started after it has ended.
   void Kill() {
@@ -171,6 +201,10 @@ ConsoleToolRun::ConsoleToolRun(const std::vector<std::string>& arguments,
     : m_options(std::move(options)) {
   if (arguments.empty() || arguments[0].empty()) {
     m_result.start_error = EINVAL;
+    return;
+  }
+  if (g_stopping.load()) {
+    m_result.start_error = ECANCELED;
     return;
   }
   auto process = std::make_unique<Process>();
@@ -206,6 +240,9 @@ ConsoleToolRun::ConsoleToolRun(const std::vector<std::string>& arguments,
     }
   }
   m_result.started = true;
+  AddRunningGroup(process->pid);
+  // A stop that came while the tool was being started did not see its group yet.
+  if (g_stopping.load()) ::kill(-process->pid, SIGKILL);
   process->deadline = Clock::now() + m_options.time_limit;
   process->exit_fd.Reset(static_cast<int>(::syscall(SYS_pidfd_open, process->pid, 0)));
   // Only the tool (and what it starts) holds the write ends now, so each pipe reports its
@@ -301,6 +338,14 @@ ConsoleToolResult ConsoleToolRun::Finish() {
 ConsoleToolResult RunConsoleTool(const std::vector<std::string>& arguments,
                                  const ConsoleToolOptions& options) {
   return ConsoleToolRun(arguments, options).Finish();
+}
+
+void StopAllTools() {
+  g_stopping.store(true);
+  for (std::atomic<pid_t>& slot : g_running_groups) {
+    const pid_t group = slot.load();
+    if (group > 0) ::kill(-group, SIGKILL);
+  }
 }
 
 }  // namespace quillon

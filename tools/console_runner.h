@@ -79,4 +79,9 @@ class ConsoleToolRun {
 ConsoleToolResult RunConsoleTool(const std::vector<std::string>& arguments,
                                  const ConsoleToolOptions& options);
 
+// Kills the process group of every run in progress (SIGKILL) and refuses every later run
+// (not started, ECANCELED), for a program that is ending. Async-signal-safe: it may be
+// called from a signal handler.
+void StopAllTools();
+
 }  // namespace quillon

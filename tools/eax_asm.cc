@@ -1,8 +1,10 @@
 // eax_asm: the assembler Quillon runs. It is nasm under another name: the arguments go to
 // nasm unchanged, and nasm's output file, standard error and exit status are its own. nasm
 // runs with a bound on the file it may write and on the memory it may take, so that no
-// source can fill the disk or the memory before the time limit stops it.
+// source can fill the disk or the memory before the time limit stops it, and it dies with
+// the program that started it.
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -30,6 +32,10 @@ bool LowerLimit(int resource, rlim_t value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // nasm is this process after the exec below, and keeps this request: when the program that
+  // started it ends, however it ends (SIGKILL too), the kernel kills nasm.
+  const pid_t parent = ::getppid();
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) std::_Exit(126);
   // Everything that allocates comes before the memory bound: a sanitizer build has reserved
   // far more address space than the bound, and could map nothing after it. For the same
   // reason every way out below is _Exit, which skips exit handlers (a sanitizer build's leak

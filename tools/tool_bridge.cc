@@ -4,12 +4,16 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -26,6 +30,7 @@
 #include "tools/file_ops.h"
 #include "tools/listing.h"
 #include "tools/listing_collector.h"
+#include "tools/source_mode.h"
 
 namespace quillon {
 
@@ -130,30 +135,51 @@ std::string ReadBinaryOutput(const std::string& path, bool* too_large, uintmax_t
   return ReadWholeFile(path);
 }
 
+// Puts the caret on an editor line (1-based) and the keyboard focus in the editor, so that
+// typing goes where the error is.
 void PutCaretOnLine(CodeStyleEdit* editor, int line) {
   editor->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, static_cast<unsigned long>(line - 1));
   editor->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+  editor->setFocus(Qt::OtherFocusReason);
 }
 
-// Replaces the listing's rows and the editor's text.
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Replaces the listing's rows and the editor's text. The editor holds UTF-8; the listing's
+// text comes in the system code page.
 void ShowListing(const ToolBridge& bridge, CollectedListing listing) {
   bridge.listing->ReplaceRows(std::move(listing.rows));
+  if (bridge.code_page != CodePage::kUtf8 && !IsAscii(listing.editor_text)) {
+    const QByteArray utf8 = Local(listing.editor_text, bridge).toUtf8();
+    listing.editor_text.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
+  }
   FillEditor(bridge.editor, listing.editor_text);
 }
+
+// How the disassembler is to read the code: the mode and the address of its first byte.
+struct CodeMode {
+  int bits = 32;
+  uint64_t origin = 0;
+};
 
 // A disassembler run on the file at binary_path, started at construction; its output is
 // read into rows while it runs.
 class Disassembly {
  public:
   // code_bytes: the size of the code, which bounds the number of rows.
-  Disassembly(const ToolBridge& bridge, size_t code_bytes)
+  Disassembly(const ToolBridge& bridge, size_t code_bytes, CodeMode mode = {})
       : m_bridge(bridge),
         m_collector(bridge.code_page, code_bytes),
-        m_run(Arguments(bridge), Options()) {}
+        m_run(Arguments(bridge, mode), Options()) {}
 
-  // Waits for the tool, deletes the input file and shows the rows, or keeps the listing and
-  // the editor and names the failure.
-  void Finish() {
+  // Waits for the tool and deletes the input file. The rows and the editor's text when the
+  // tool succeeded; otherwise nothing, with *failure naming the cause.
+  std::optional<CollectedListing> Finish(QString* failure) {
     const ConsoleToolResult result = m_run.Finish();
     DeleteWholeFile(m_bridge.binary_path);
     if (!result.Succeeded()) {
@@ -161,16 +187,22 @@ class Disassembly {
                                       ToolOptions(m_bridge));
       if (cause.isEmpty()) cause = FirstLine(result.standard_error, m_bridge);
       if (cause.isEmpty()) cause = QStringLiteral("ecx_asm 退出码 %1").arg(result.exit_status);
-      m_bridge.status->ShowText(QStringLiteral("反汇编失败：") + cause);
-      return;
+      *failure = cause;
+      return std::nullopt;
     }
-    ShowListing(m_bridge, m_collector.Finish());
-    m_bridge.status->Clear();
+    return m_collector.Finish();
   }
 
  private:
-  static std::vector<std::string> Arguments(const ToolBridge& bridge) {
-    return {"ecx_asm", "-b", "32", bridge.binary_path};
+  static std::vector<std::string> Arguments(const ToolBridge& bridge, CodeMode mode) {
+    std::vector<std::string> arguments = {"ecx_asm", "-b", std::to_string(mode.bits)};
+    if (mode.origin != 0) {
+      char origin[24];
+      std::snprintf(origin, sizeof origin, "0x%llx", static_cast<unsigned long long>(mode.origin));
+      arguments.insert(arguments.end(), {"-o", origin});
+    }
+    arguments.push_back(bridge.binary_path);
+    return arguments;
   }
   ConsoleToolOptions Options() {
     ConsoleToolOptions options = ToolOptions(m_bridge);
@@ -182,6 +214,49 @@ class Disassembly {
   ListingCollector m_collector;
   ConsoleToolRun m_run;
 };
+
+// What a successful assembly has to tell: nasm's warnings, and a mode the listing does not
+// follow.
+QString AssembleNotes(const ToolBridge& bridge, std::string_view standard_error,
+                      const SourceMode& mode) {
+  QStringList notes;
+  const AssemblerWarnings warnings = CollectAssemblerWarnings(standard_error, bridge.source_path);
+  if (warnings.count > 0) {
+    // The source file has the "bits 32" line in front of the editor's first line.
+    const int line = warnings.first.line - 1;
+    const QString first = Local(warnings.first.message, bridge);
+    notes << (line >= 1
+                  ? QStringLiteral("汇编警告 %1 条，第一条（第 %2 行）：%3")
+                        .arg(warnings.count)
+                        .arg(line)
+                        .arg(first)
+                  : QStringLiteral("汇编警告 %1 条，第一条：%2").arg(warnings.count).arg(first));
+  }
+  if (mode.switch_line != 0) {
+    notes << QStringLiteral("第 %1 行切换到 %2 位，列表仍按开头的 %3 位反汇编")
+                 .arg(mode.switch_line)
+                 .arg(mode.switch_bits)
+                 .arg(mode.bits);
+  }
+  if (mode.unread_org_line != 0) {
+    notes
+        << QStringLiteral("第 %1 行 org 的值无法识别，列表地址从 0 开始").arg(mode.unread_org_line);
+  }
+  return notes.join(QStringLiteral("；"));
+}
+
+// A character of the editor's text that the system code page cannot hold: named, with the
+// caret put on it.
+void ReportUnencodable(const ToolBridge& bridge, std::string_view text, size_t offset) {
+  const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + offset, '\n'));
+  const size_t length = CharLength(text, offset, CodePage::kUtf8);
+  const QString character = QString::fromUtf8(text.data() + offset, static_cast<qsizetype>(length));
+  bridge.status->ShowText(QStringLiteral("汇编失败（第 %1 行）：字符“%2”无法用系统代码页表示")
+                              .arg(line)
+                              .arg(character));
+  bridge.editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(offset));
+  bridge.editor->setFocus(Qt::OtherFocusReason);
+}
 
 }  // namespace
 
@@ -203,6 +278,11 @@ void FillEditor(CodeStyleEdit* editor, std::string_view text, size_t undo_budget
   editor->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(text.size()),
                         text.data());
   editor->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+  // Line 1 from its first column: a long line typed before must not leave the view
+  // scrolled far to the right of the new text.
+  editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+  editor->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0UL);
+  editor->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 0UL);
 }
 
 void SplitListingBytes(ListView* listing, int row, std::string_view digits) {
@@ -242,7 +322,14 @@ void Disassemble(const ToolBridge& bridge) {
         QStringLiteral("反汇编失败：无法写入临时文件（%1）").arg(WriteFailureCause(error)));
     return;
   }
-  Disassembly(bridge, bytes.size()).Finish();
+  QString failure;
+  std::optional<CollectedListing> listing = Disassembly(bridge, bytes.size()).Finish(&failure);
+  if (!listing) {
+    bridge.status->ShowText(QStringLiteral("反汇编失败：") + failure);
+    return;
+  }
+  ShowListing(bridge, std::move(*listing));
+  bridge.status->Clear();
 }
 
 void Assemble(const ToolBridge& bridge) {
@@ -255,8 +342,20 @@ void Assemble(const ToolBridge& bridge) {
   TempFile binary(bridge.binary_path);
   // A file left from an earlier run must not pass for this run's output.
   binary.Delete();
-  if (int error = 0;
-      !WriteWholeFile(bridge.source_path, kSourceHeader + bridge.editor->Text(), &error)) {
+  const std::string text = bridge.editor->Text();
+  std::string source_text = kSourceHeader;
+  if (bridge.code_page == CodePage::kUtf8 || IsAscii(text)) {
+    source_text += text;
+  } else {
+    // The editor holds UTF-8; the assembler reads the system code page.
+    const Encoded encoded = EncodeUtf8(text, SystemCharset());
+    if (!encoded.ok) {
+      ReportUnencodable(bridge, text, encoded.bad_offset);
+      return;
+    }
+    source_text += encoded.bytes;
+  }
+  if (int error = 0; !WriteWholeFile(bridge.source_path, source_text, &error)) {
     bridge.status->ShowText(
         QStringLiteral("汇编失败：无法写入临时文件（%1）").arg(WriteFailureCause(error)));
     return;
@@ -288,6 +387,7 @@ void Assemble(const ToolBridge& bridge) {
       PutCaretOnLine(bridge.editor, line);
     } else {
       bridge.status->ShowText(QStringLiteral("汇编失败：") + message);
+      bridge.editor->setFocus(Qt::OtherFocusReason);
     }
     return;
   }
@@ -302,13 +402,24 @@ void Assemble(const ToolBridge& bridge) {
                                 .arg(kMaxToolBytes));
     return;
   }
-  // The byte field is about to hold exactly the bytes that the assembler's output file
-  // holds, so the disassembly of the field starts on that file at once and runs while the
-  // field lays out its new text.
-  Disassembly disassembly(bridge, bytes.size());
+  // The bytes are disassembled from the assembler's own output file, in the mode and at
+  // the origin that the source chose, and nothing on screen changes unless that works too.
+  const SourceMode mode = ReadSourceMode(text);
+  QString failure;
+  std::optional<CollectedListing> listing =
+      Disassembly(bridge, bytes.size(), {mode.bits, mode.origin}).Finish(&failure);
+  if (!listing) {
+    bridge.status->ShowText(QStringLiteral("反汇编失败，汇编结果未显示：") + failure);
+    return;
+  }
   bridge.bytes->ReplaceText(Local(BytesToByteSetText(bytes), bridge));
-  bridge.status->Clear();
-  disassembly.Finish();
+  ShowListing(bridge, std::move(*listing));
+  const QString notes = AssembleNotes(bridge, result.standard_error, mode);
+  if (notes.isEmpty()) {
+    bridge.status->Clear();
+  } else {
+    bridge.status->ShowText(notes);
+  }
 }
 
 }  // namespace quillon

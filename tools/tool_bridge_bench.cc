@@ -79,7 +79,7 @@ std::string LongSource() {
 
 // The widgets and paths of one window, as the commands see them.
 struct Window {
-  Window() : editor(kCodePage), listing(kCodePage) {
+  Window() : listing(kCodePage) {
     bridge.editor = &editor;
     bridge.bytes = &bytes;
     bridge.listing = &listing;

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -19,9 +21,13 @@
 #include "app/code_style_edit.h"
 #include "app/edit_box.h"
 #include "app/list_view.h"
+#include "app/main_window.h"
+#include "app/program.h"
 #include "app/status_bar.h"
+#include "bytes/byte_notation.h"
 #include "testsupport/scoped_env.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "tools/console_runner.h"
 #include "tools/file_ops.h"
 
 namespace quillon {
@@ -35,8 +41,7 @@ std::string BinFolder() {
 
 class ToolBridgeTest : public testing::Test {
  protected:
-  ToolBridgeTest()
-      : m_editor(CodePage::kUtf8), m_listing(CodePage::kUtf8), m_temp(m_dir.File("temp")) {
+  ToolBridgeTest() : m_listing(CodePage::kUtf8), m_temp(m_dir.File("temp")) {
     ::mkdir(m_temp.c_str(), 0700);
     m_bridge.editor = &m_editor;
     m_bridge.bytes = &m_bytes;
@@ -106,16 +111,18 @@ TEST_F(ToolBridgeTest, AssembleEdgeSources) {
     QString bytes;
     std::vector<Row> rows;
     std::string editor;
+    QString status;
   };
   const Case cases[] = {
-      {"nop", QStringLiteral("{144}"), {{"1", "00000000", "144", "90", "nop"}}, "nop\r\n"},
-      {"", QStringLiteral("{}"), {}, ""},
-      {"; only a comment\r\n", QStringLiteral("{}"), {}, ""},
+      {"nop", QStringLiteral("{144}"), {{"1", "00000000", "144", "90", "nop"}}, "nop\r\n", {}},
+      {"", QStringLiteral("{}"), {}, "", {}},
+      {"; only a comment\r\n", QStringLiteral("{}"), {}, "", {}},
       // A mode line of the user's own after the one put in front.
       {"bits 16\r\nret\r\nbits 32\r\nint3",
        QStringLiteral("{195,204}"),
        {{"1", "00000000", "195", "C3", "ret"}, {"2", "00000001", "204", "CC", "int3"}},
-       "ret\r\nint3\r\n"},
+       "ret\r\nint3\r\n",
+       QStringLiteral("第 3 行切换到 32 位，列表仍按开头的 16 位反汇编")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -125,9 +132,126 @@ TEST_F(ToolBridgeTest, AssembleEdgeSources) {
     EXPECT_EQ(m_bytes.Text(), c.bytes);
     EXPECT_EQ(Rows(), c.rows);
     EXPECT_EQ(m_editor.Text(), c.editor);
-    EXPECT_EQ(m_status.Text(), QString());
+    EXPECT_EQ(m_status.Text(), c.status);
     EXPECT_EQ(DirectoryEntries(m_temp), std::vector<std::string>());
   }
+}
+
+// ndisasm's own lines for code, run by hand: address, hex digits, instruction.
+std::vector<Row> NdisasmByHand(const std::string& code, int bits, const std::string& origin,
+                               const std::string& file) {
+  EXPECT_TRUE(WriteWholeFile(file, code));
+  const ConsoleToolResult result =
+      RunConsoleTool({"ndisasm", "-b", std::to_string(bits), "-o", origin, file}, {});
+  DeleteWholeFile(file);
+  EXPECT_TRUE(result.Succeeded()) << result.standard_error;
+  std::vector<Row> rows;
+  std::string_view out = result.standard_output;
+  while (!out.empty()) {
+    std::string_view line = out.substr(0, out.find('\n'));
+    out.remove_prefix(std::min(out.size(), line.size() + 1));
+    const size_t address_end = line.find(' ');
+    const std::string_view address = line.substr(0, address_end);
+    line.remove_prefix(address_end);
+    line.remove_prefix(line.find_first_not_of(' '));
+    const size_t hex_end = line.find(' ');
+    const std::string_view hex = line.substr(0, hex_end);
+    line.remove_prefix(hex_end);
+    line.remove_prefix(line.find_first_not_of(' '));
+    rows.push_back({std::string(address), std::string(hex), std::string(line)});
+  }
+  return rows;
+}
+
+TEST_F(ToolBridgeTest, AssembledBytesAreListedInTheSourcesModeAndOrigin) {
+  struct Case {
+    std::string source;
+    int bits;
+    std::string origin;
+    QString status;
+  };
+  const QString no_note;
+  const Case cases[] = {
+      {"bits 16\r\nmov ax, 1\r\nmov eax, 2\r\npush ax\r\nret", 16, "0", no_note},
+      {"bits 64\r\nmov rax, 1\r\npush r12\r\nmov eax, [rbx+r9*4]\r\nret", 64, "0", no_note},
+      {"use16\r\nmov bx, 0x1234\r\ninc eax\r\nret", 16, "0", no_note},
+      {"[bits 64]\r\nmov rax, rbx\r\ninc rcx\r\nret", 64, "0", no_note},
+      {"USE64\r\nxor r8d, r8d\r\nret", 64, "0", no_note},
+      {"org 0x100\r\nstart: mov eax, start\r\njmp start\r\ncall 0x200", 32, "0x100", no_note},
+      {"org 7c00h\r\nbits 16\r\nboot: mov ax, boot\r\njmp boot\r\nint 0x19", 16, "0x7c00", no_note},
+      {"bits 16\r\nmov ax, 1\r\nbits 32\r\nmov eax, 1", 16, "0",
+       QStringLiteral("第 3 行切换到 32 位，列表仍按开头的 16 位反汇编")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    FillWithOldState();
+    m_editor.SetText(c.source);
+    Assemble(m_bridge);
+    EXPECT_EQ(m_status.Text(), c.status);
+    const std::string code = ByteSetTextToBytes(m_bytes.Text().toStdString(), CodePage::kUtf8);
+    ASSERT_FALSE(code.empty());
+    const std::vector<Row> expected = NdisasmByHand(code, c.bits, c.origin, m_dir.File("code"));
+    std::vector<Row> shown;
+    std::string editor;
+    for (const Row& row : Rows()) {
+      std::string hex = row[3];
+      hex.erase(std::remove(hex.begin(), hex.end(), ' '), hex.end());
+      shown.push_back({row[1], hex, row[4]});
+      editor += row[4] + "\r\n";
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(m_editor.Text(), editor);
+  }
+  // Bytes typed into the field stay 32-bit code at origin 0, whatever was assembled before.
+  m_bytes.SetText(QStringLiteral("B8 01 00 00 00"));
+  Disassemble(m_bridge);
+  EXPECT_EQ(Rows(),
+            (std::vector<Row>{{"1", "00000000", "184 1 0 0 0", "B8 01 00 00 00", "mov eax,0x1"}}));
+}
+
+TEST_F(ToolBridgeTest, WarningsOfASuccessfulAssemblyAreShown) {
+  struct Case {
+    std::string source;
+    QString bytes;
+    QString status;
+  };
+  const Case cases[] = {
+      {"mov al, 300", QStringLiteral("{176,44}"),
+       QStringLiteral("汇编警告 1 条，第一条（第 1 行）：byte data exceeds bounds")},
+      {"nop\r\nmov al, 300\r\nmov bl, 400\r\nbits 16", QStringLiteral("{144,176,44,179,144}"),
+       QStringLiteral("汇编警告 2 条，第一条（第 2 行）：byte data exceeds bounds；"
+                      "第 4 行切换到 16 位，列表仍按开头的 32 位反汇编")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    FillWithOldState();
+    m_editor.SetText(c.source);
+    Assemble(m_bridge);
+    EXPECT_EQ(m_bytes.Text(), c.bytes);
+    EXPECT_EQ(m_status.Text(), c.status);
+  }
+  // The next clean run clears the report.
+  m_editor.SetText("nop");
+  Assemble(m_bridge);
+  EXPECT_EQ(m_status.Text(), QString());
+}
+
+TEST_F(ToolBridgeTest, AssemblyWhoseDisassemblyFailsChangesNothing) {
+  ScopedTempDir tools;
+  ASSERT_EQ(::symlink((BinFolder() + "/eax_asm").c_str(), tools.File("eax_asm").c_str()), 0);
+  const std::string fake = tools.File("ecx_asm");
+  ASSERT_TRUE(WriteWholeFile(fake,
+                             "#!/bin/sh\necho '00000000  90  nop'\n"
+                             "echo 'ecx_asm: decoder broke' >&2\nexit 3\n"));
+  ASSERT_EQ(::chmod(fake.c_str(), 0755), 0);
+  m_bridge.tool_folder = tools.path();
+  FillWithOldState();
+  m_editor.SetText("nop");
+  Assemble(m_bridge);
+  EXPECT_EQ(m_editor.Text(), "nop");
+  EXPECT_EQ(m_bytes.Text(), QStringLiteral("{1,2}"));
+  EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "1", "01", "old"}}));
+  EXPECT_EQ(m_status.Text(), QStringLiteral("反汇编失败，汇编结果未显示：ecx_asm: decoder broke"));
 }
 
 TEST_F(ToolBridgeTest, DisassemblesEitherNotation) {
@@ -363,6 +487,65 @@ TEST_F(ToolBridgeTest, SplitListingBytesFillsTheByteCells) {
   EXPECT_EQ(Rows()[1], (Row{"", "", "137 229 171 12", "89 E5 AB C", ""}));
   SplitListingBytes(&m_listing, 0, "");
   EXPECT_EQ(Rows()[0], (Row{"", "", "", "", ""}));
+}
+
+}  // namespace
+}  // namespace quillon
+
+namespace quillon {
+namespace {
+
+// The commands in the real window, started as the program starts it.
+class AssembleInWindowTest : public testing::Test {
+ protected:
+  AssembleInWindowTest() : m_program(CodePage::kUtf8) {
+    m_program.StartUp(m_temp.path());
+    m_window.ShowCentred();
+    m_window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&m_window));
+  }
+
+  long Send(unsigned int message, unsigned long w = 0) {
+    return m_window.代码编辑框->SendScintilla(message, w);
+  }
+  void ClickAssemble() { QTest::mouseClick(m_window.按钮8, Qt::LeftButton); }
+
+  ScopedTempDir m_temp;
+  Program m_program;
+  MainWindow& m_window = m_program.Window();
+};
+
+TEST_F(AssembleInWindowTest, AnErrorPutsTheFocusAndTheCaretOnItsLine) {
+  m_window.编辑框1->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), m_window.编辑框1);
+  m_window.代码编辑框->SetText("nop\r\nmov eax,\r\nret");
+  ClickAssemble();
+  EXPECT_EQ(m_window.状态条1->Text(),
+            QStringLiteral("汇编失败（第 2 行）：invalid combination of opcode and operands"));
+  EXPECT_EQ(QApplication::focusWidget(), m_window.代码编辑框);
+  EXPECT_EQ(Send(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                 static_cast<unsigned long>(Send(QsciScintillaBase::SCI_GETCURRENTPOS))),
+            1);
+  // What is typed now goes into the editor, on that line.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  QTest::keyClicks(QApplication::focusWidget(), " 1");
+  EXPECT_EQ(m_window.代码编辑框->Text(), "nop\r\nmov eax, 1\r\nret");
+}
+
+TEST_F(AssembleInWindowTest, AFillShowsLineOneFromItsFirstColumn) {
+  std::string source;
+  for (int i = 0; i < 300; ++i) source += "nop\r\n";
+  source += "nop ; " + std::string(3000, 'x');
+  m_window.代码编辑框->SetText(source);
+  Send(QsciScintillaBase::SCI_DOCUMENTEND);
+  ASSERT_GT(Send(QsciScintillaBase::SCI_GETXOFFSET), 0);
+  ASSERT_GT(Send(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0);
+  ClickAssemble();
+  ASSERT_EQ(m_window.状态条1->Text(), QString());
+  ASSERT_EQ(Send(QsciScintillaBase::SCI_GETLINECOUNT), 302);
+  EXPECT_EQ(Send(QsciScintillaBase::SCI_GETXOFFSET), 0);
+  EXPECT_EQ(Send(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0);
+  EXPECT_EQ(Send(QsciScintillaBase::SCI_GETCURRENTPOS), 0);
 }
 
 }  // namespace
