@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bytes/byte_notation.h"
-#include "fuzz/fuzz_check.h"
+#include "fuzz_check.h"
 #include "text/codepage.h"
 
 namespace {

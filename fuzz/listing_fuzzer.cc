@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_check.h"
+#include "adapters/disasm_lines.h"
+#include "fuzz_check.h"
+#include "listing/listing.h"
+#include "listing/listing_collector.h"
+#include "listing/listing_row.h"
 #include "text/codepage.h"
 #include "text/split.h"
-#include "tools/disasm_lines.h"
-#include "tools/listing.h"
-#include "tools/listing_collector.h"
-#include "tools/listing_row.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "codeview/scheme.h"
-#include "codeview/scheme_block.h"
-#include "fuzz/fuzz_check.h"
+#include "fuzz_check.h"
+#include "scheme/scheme.h"
+#include "scheme/scheme_block.h"
 #include "text/codepage.h"
 
 namespace {
