@@ -1,12 +1,13 @@
 #include <QApplication>
 
-#include "app/app_icon.h"
-#include "app/font_substitutes.h"
-#include "app/main_window.h"
-#include "app/program.h"
-#include "app/program_folder.h"
-#include "app/shut_down.h"
+#include "controls/font_substitutes.h"
+#include "platform/program_folder.h"
+#include "platform/shut_down.h"
 #include "text/codepage.h"
+#include "window/app_icon.h"
+#include "window/main_window.h"
+#include "window/program.h"
+#include "window/termination_signals.h"
 
 int main(int argc, char** argv) {
   // data.dsn and the tools are found beside the program.
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   quillon::RegisterShutDown();
 
   QApplication app(argc, argv);
+  quillon::QuitOnTerminationSignals();
   QApplication::setWindowIcon(quillon::ApplicationIcon());
   quillon::InstallFontSubstitutions();
 

@@ -1,5 +1,7 @@
 // Any bytes as the disassembler's output: parsed whole, and collected in arbitrary pieces
-// as they would arrive from the pipe.
+// as they would arrive from the pipe. The same bytes as ndisasm's own output: ecx_asm's
+// line joining, fed in pieces, gives what it gives for the whole, and leaves no
+// continuation line after a line.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_check.h"
+#include "adapters/disasm_lines.h"
+#include "fuzz_check.h"
+#include "listing/listing.h"
+#include "listing/listing_collector.h"
+#include "listing/listing_row.h"
 #include "text/codepage.h"
 #include "text/split.h"
-#include "tools/listing.h"
-#include "tools/listing_collector.h"
-#include "tools/listing_row.h"
 
 namespace {
 
@@ -71,6 +74,28 @@ void Check(std::string_view output, CodePage cp, uint8_t seed) {
   FUZZ_CHECK(collected.editor_text == quillon::ListingEditorText(rows));
 }
 
+void CheckJoin(std::string_view output, uint8_t seed) {
+  const std::string whole = quillon::JoinDisasmLines(output);
+  quillon::DisasmLineJoiner joiner;
+  std::string joined;
+  size_t pos = 0;
+  size_t step = 1 + seed % 11;
+  while (pos < output.size()) {
+    const std::string_view piece = output.substr(pos, step);
+    joiner.Add(piece, &joined);
+    pos += piece.size();
+    step = step * 7 % 31 + 1;
+  }
+  joiner.Finish(&joined);
+  FUZZ_CHECK(joined == whole);
+  // Lines are cut at line feeds here: the joiner knows no other line end.
+  size_t line_start = whole.find('\n');
+  while (line_start != std::string::npos && line_start + 1 < whole.size()) {
+    FUZZ_CHECK(!quillon::IsContinuationLine(std::string_view(whole).substr(line_start + 1)));
+    line_start = whole.find('\n', line_start + 1);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -79,5 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view output(reinterpret_cast<const char*>(data) + 1, size - 1);
   Check(output, CodePage::kUtf8, seed);
   Check(output, CodePage::kDoubleByte, seed);
+  CheckJoin(output, seed);
   return 0;
 }

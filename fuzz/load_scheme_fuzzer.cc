@@ -13,16 +13,16 @@
 #include <string>
 #include <string_view>
 
-#include "app/code_style_edit.h"
-#include "app/color_picker.h"
-#include "app/common_dlg.h"
-#include "app/status_bar.h"
-#include "codeview/code_view.h"
-#include "codeview/scheme.h"
-#include "codeview/scheme_block.h"
-#include "fuzz/fuzz_check.h"
+#include "commands/code_view.h"
+#include "controls/code_style_edit.h"
+#include "controls/color_picker.h"
+#include "controls/common_dlg.h"
+#include "controls/status_bar.h"
+#include "fuzz_check.h"
+#include "platform/file_ops.h"
+#include "scheme/scheme.h"
+#include "scheme/scheme_block.h"
 #include "testsupport/scoped_temp_dir.h"
-#include "tools/file_ops.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ using Sci = QsciScintillaBase;
 
 struct Window {
   Window() {
-    view.editor = new quillon::CodeStyleEdit(CodePage::kUtf8, &window);
+    view.editor = new quillon::CodeStyleEdit(&window);
     for (size_t i = 0; i < quillon::kSchemeSlots.size(); ++i) {
       auto* picker = new quillon::ColorPicker(&window);
       const std::string_view name = quillon::kSchemeSlots[i].picker;

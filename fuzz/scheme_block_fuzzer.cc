@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "codeview/scheme.h"
-#include "codeview/scheme_block.h"
-#include "fuzz/fuzz_check.h"
+#include "fuzz_check.h"
+#include "scheme/scheme.h"
+#include "scheme/scheme_block.h"
 #include "text/codepage.h"
 
 namespace {
@@ -35,8 +35,14 @@ void CheckBlock(std::string_view block) {
     FUZZ_CHECK(block.size() >= 8);
     uint32_t stored = 0;
     for (int i = 3; i >= 0; --i) stored = (stored << 8) | static_cast<uint8_t>(block[4 + i]);
+    FUZZ_CHECK(stored <= quillon::kMaxSchemeBlockData);
     FUZZ_CHECK(data.size() <= 2 * static_cast<size_t>(stored));
-    FUZZ_CHECK(quillon::UnpackSchemeBlock(quillon::PackSchemeBlock(data)) == data);
+    // Data up to twice the stored length unpacks, but only data within the bound packs.
+    if (data.size() <= quillon::kMaxSchemeBlockData) {
+      FUZZ_CHECK(quillon::UnpackSchemeBlock(quillon::PackSchemeBlock(data)) == data);
+    } else {
+      FUZZ_CHECK(quillon::PackSchemeBlock(data).empty());
+    }
   }
   for (const CodePage cp : {CodePage::kUtf8, CodePage::kDoubleByte}) {
     const std::optional<quillon::ParsedScheme> scheme = quillon::SchemeFromBlock(block, cp);

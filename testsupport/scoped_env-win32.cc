@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/windows_text-win32.h"
 #include "testsupport/scoped_env.h"
-#include "tools/windows_text-win32.h"
 
 namespace quillon {
 

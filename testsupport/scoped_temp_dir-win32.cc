@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/file_ops.h"
+#include "platform/windows_text-win32.h"
 #include "testsupport/scoped_temp_dir.h"
-#include "tools/file_ops.h"
-#include "tools/windows_text-win32.h"
 
 namespace quillon {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "tools/file_ops.h"
+#include "platform/file_ops.h"
 
 namespace quillon {
 

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "tools/file_ops.h"
-#include "tools/windows_text-win32.h"
+#include "platform/file_ops.h"
+#include "platform/windows_text-win32.h"
 
 namespace quillon {
 

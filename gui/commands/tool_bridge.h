@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "text/codepage.h"
+#include "tools/console_runner.h"
+#include "tools/tool_limits.h"
+
+namespace quillon {
+
+class CodeStyleEdit;
+class EditBox;
+class ListView;
+class StatusBar;
+
+// Each fill of the editor keeps its old and its new text in the editor's undo history. Once
+// the fills kept there pass this many bytes, the older history is dropped before the next
+// fill, so that repeated large disassemblies cannot grow memory without bound; the last
+// fill always stays one undo step.
+inline constexpr size_t kMaxUndoFillBytes = size_t{64} << 20;
+
+// The controls and paths the assemble and disassemble commands work on.
+struct ToolBridge {
+  CodeStyleEdit* editor = nullptr;
+  EditBox* bytes = nullptr;
+  ListView* listing = nullptr;
+  StatusBar* status = nullptr;
+  std::string source_path;  // empty when no private temporary directory could be made
+  std::string binary_path;
+  CodePage code_page = CodePage::kUtf8;
+  // Where eax_asm and ecx_asm are looked for before PATH; empty: the program's own folder.
+  std::string tool_folder;
+  std::chrono::milliseconds time_limit = kToolTimeLimit;
+};
+
+// Assembles the editor's text and shows the bytes in the byte field, then disassembles
+// them. On failure the editor, byte field and listing stay as they were and the status bar
+// names the cause, with the caret on the line of the first error.
+void Assemble(const ToolBridge& bridge);
+
+// Disassembles the bytes of the byte field (a decimal byte set or hex byte text, as
+// ReadByteField reads it) into the listing and the editor. On failure, or for a field text
+// that stands for no bytes, both stay as they were and the status bar says why.
+void Disassemble(const ToolBridge& bridge);
+
+// Replaces the listing's rows and the editor's text by those of the disassembler's output.
+// The editor's change is one undo step.
+void FillListing(const ToolBridge& bridge, std::string_view listing_text);
+
+// Replaces the editor's whole text as one undo step, within the undo budget above.
+void FillEditor(CodeStyleEdit* editor, std::string_view text,
+                size_t undo_budget = kMaxUndoFillBytes);
+
+// Sets the decimal and hexadecimal byte cells (columns 2 and 3) of one listing row from the
+// hexadecimal digits of the disassembler's byte field.
+void SplitListingBytes(ListView* listing, int row, std::string_view digits);
+
+}  // namespace quillon

@@ -1,0 +1,96 @@
+#include "window/program.h"
+
+#include <QPushButton>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+#include "commands/byte_field_commands.h"
+#include "commands/code_view.h"
+#include "commands/tool_bridge.h"
+#include "controls/color_picker.h"
+#include "controls/qt_text.h"
+#include "controls/status_bar.h"
+#include "platform/file_ops.h"
+#include "platform/shut_down.h"
+#include "window/main_window.h"
+
+namespace quillon {
+
+Program::Program(CodePage code_page) : m_window(std::make_unique<MainWindow>(code_page)) {
+  m_state.code_page = code_page;
+  BindEvents();
+}
+
+Program::~Program() = default;
+
+void Program::BindEvents() {
+  MainWindow& w = *m_window;
+  w.SetCreatedHandler([this] { StartUp(SystemTempDirectory()); });
+
+  EditBox& bytes = *w.编辑框1;
+  StatusBar& status = *w.状态条1;
+  const CodePage code_page = m_state.code_page;
+  // The status bar tells the present: every command clears an earlier command's message
+  // before it runs, and shows its own if it has one.
+  auto bind = [&w, &status](QPushButton* button, std::function<void()> command) {
+    QObject::connect(button, &QPushButton::clicked, &w, [&status, command = std::move(command)] {
+      status.Clear();
+      command();
+    });
+  };
+  bind(w.按钮10, [&bytes, &status, code_page] { ConvertBase(bytes, status, code_page); });
+  bind(w.按钮11, [&bytes] { CopyBytesText(bytes); });
+  bind(w.按钮12, [&bytes] { ClearBytesText(bytes); });
+
+  bind(w.按钮8, [this] { Assemble(Bridge()); });
+  bind(w.按钮9, [this] { Disassemble(Bridge()); });
+
+  bind(w.按钮1, [this] { ChooseEditorFont(View()); });
+  bind(w.按钮3, [this] { SaveScheme(View()); });
+  bind(w.按钮4, [this] { RestoreDefaultScheme(View()); });
+  bind(w.按钮5, [this] { RevertScheme(View()); });
+  // The pickers' change events go to 寄存器's handler, which StartCodeView sets.
+}
+
+void Program::StartUp(const std::string& temp_parent) {
+  m_state.temp = ReserveTempPaths(temp_parent);
+  if (m_state.temp.directory.empty()) {
+    m_window->状态条1->ShowText(
+        QStringLiteral("无法创建临时目录：%1").arg(ToQString(temp_parent, m_state.code_page)));
+  } else {
+    RemoveAtShutDown(m_state.temp.directory);
+  }
+  StartCodeView();
+}
+
+void Program::StartCodeView() { quillon::StartCodeView(View()); }
+
+ToolBridge Program::Bridge() const {
+  const MainWindow& w = *m_window;
+  ToolBridge bridge;
+  bridge.editor = w.代码编辑框;
+  bridge.bytes = w.编辑框1;
+  bridge.listing = w.超级列表框;
+  bridge.status = w.状态条1;
+  bridge.source_path = m_state.temp.source_path;
+  bridge.binary_path = m_state.temp.binary_path;
+  bridge.code_page = m_state.code_page;
+  return bridge;
+}
+
+CodeView Program::View() const {
+  MainWindow& w = *m_window;
+  CodeView view;
+  view.editor = w.代码编辑框;
+  view.pickers = w.PickersBySlot();
+  view.font_chooser = w.通用对话框1;
+  view.status = w.状态条1;
+  view.dialog_parent = &w;
+  view.scheme_path = kSchemeFileName;
+  view.code_page = m_state.code_page;
+  return view;
+}
+
+}  // namespace quillon
