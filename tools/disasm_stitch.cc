@@ -1,0 +1,229 @@
+#include "tools/disasm_stitch.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quillon {
+
+namespace {
+
+// ndisasm's window: it holds twice the longest instruction it expects, and is decoded while
+// at least that much of it is left.
+constexpr uint64_t kWindowBytes = 64;
+constexpr uint64_t kDecodeWhileBytes = 32;
+
+constexpr uint64_t kAll = UINT64_MAX;
+
+// The address at the start of a listing line: hexadecimal digits, then a space.
+bool ParseAddress(std::string_view line, uint64_t* address) {
+  uint64_t value = 0;
+  size_t digits = 0;
+  for (; digits < line.size() && line[digits] != ' '; ++digits) {
+    const char c = line[digits];
+    int nibble;
+    if (c >= '0' && c <= '9') {
+      nibble = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+      nibble = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    if (digits == 16) return false;
+    value = value << 4 | static_cast<uint64_t>(nibble);
+  }
+  if (digits == 0 || digits == line.size()) return false;
+  *address = value;
+  return true;
+}
+
+}  // namespace
+
+DisasmStitcher::DisasmStitcher(uint64_t file_size, uint64_t origin, std::vector<uint64_t> starts)
+    : m_file_size(file_size), m_origin(origin), m_runs(starts.size()) {
+  for (size_t i = 0; i < starts.size(); ++i) {
+    Run& run = m_runs[i];
+    run.start = starts[i];
+    // A window that cannot be filled is the last one, filled no matter from where.
+    if (run.start + kWindowBytes <= m_file_size) {
+      run.windows.push_back(run.start);
+    } else {
+      run.windows_open = false;
+    }
+  }
+}
+
+void DisasmStitcher::Add(size_t index, std::string_view output) {
+  Run& run = m_runs[index];
+  if (run.dropped || run.ended) return;
+  run.joiner.Add(output, &run.text);
+  Scan(run, false);
+  Advance();
+}
+
+void DisasmStitcher::End(size_t index) {
+  Run& run = m_runs[index];
+  if (run.dropped || run.ended) return;
+  run.joiner.Finish(&run.text);
+  Scan(run, true);
+  run.ended = true;
+  run.windows_open = false;
+  Advance();
+}
+
+void DisasmStitcher::Take(std::string* out) {
+  if (out->empty()) {
+    out->swap(m_out);
+  } else {
+    out->append(m_out);
+  }
+  m_out.clear();
+}
+
+bool DisasmStitcher::Needed(size_t index) const {
+  const Run& run = m_runs[index];
+  if (run.dropped || index < m_current) return false;
+  return !m_finished || index == m_current;
+}
+
+bool DisasmStitcher::Wanted(size_t index, size_t buffer_limit) const {
+  if (!Needed(index)) return false;
+  return index == m_current || index == m_waiting_on || m_runs[index].text.size() < buffer_limit;
+}
+
+// Cuts the joined text into records, one per line.
+void DisasmStitcher::Scan(Run& run, bool at_end) {
+  const std::string_view text = run.text;
+  size_t pos = run.scanned - run.text_base;
+  while (pos < text.size()) {
+    const size_t line_end = text.find('\n', pos);
+    if (line_end == std::string_view::npos && !at_end) break;
+    const size_t next = line_end == std::string_view::npos ? text.size() : line_end + 1;
+    uint64_t address = 0;
+    if (run.usable && ParseAddress(text.substr(pos, next - pos), &address)) {
+      AddRecord(run, address - m_origin, run.text_base + pos);
+    } else {
+      run.usable = false;
+      run.windows_open = false;
+      const uint64_t last = run.records.empty() ? run.start : run.records.back().pos;
+      run.records.push_back({last, run.text_base + pos});
+    }
+    pos = next;
+  }
+  run.scanned = run.text_base + pos;
+}
+
+void DisasmStitcher::AddRecord(Run& run, uint64_t pos, size_t offset) {
+  const bool in_order =
+      run.records.empty() ? pos == run.start : pos > run.records.back().pos && pos < m_file_size;
+  if (!in_order) {
+    // Not a listing this stitcher understands: never hand over to or from it.
+    run.usable = false;
+    run.windows_open = false;
+    pos = run.records.empty() ? run.start : run.records.back().pos;
+  }
+  run.records.push_back({pos, offset});
+  if (!run.windows_open || pos <= run.windows.back() + kDecodeWhileBytes) return;
+  if (pos + kWindowBytes <= m_file_size) {
+    run.windows.push_back(pos);
+  } else {
+    run.windows_open = false;
+  }
+}
+
+DisasmStitcher::Answer DisasmStitcher::HasWindowAt(Run& run, uint64_t pos) {
+  if (run.dropped || !run.usable) return Answer::kNo;
+  while (run.window_probe < run.windows.size() && run.windows[run.window_probe] < pos) {
+    ++run.window_probe;
+  }
+  if (run.window_probe < run.windows.size()) {
+    return run.windows[run.window_probe] == pos ? Answer::kYes : Answer::kNo;
+  }
+  return run.windows_open ? Answer::kUnknown : Answer::kNo;
+}
+
+void DisasmStitcher::GiveOutBefore(uint64_t pos) {
+  Run& run = m_runs[m_current];
+  const size_t first = run.next_record;
+  size_t last = first;
+  while (last < run.records.size() && (pos == kAll || run.records[last].pos < pos)) ++last;
+  if (last == first) return;
+  const size_t begin = run.records[first].offset;
+  const size_t end = last < run.records.size() ? run.records[last].offset : run.scanned;
+  m_out.append(std::string_view(run.text).substr(begin - run.text_base, end - begin));
+  run.next_record = last;
+  Compact(run);
+}
+
+// Drops text and records that have been given out, once there is much of them.
+void DisasmStitcher::Compact(Run& run) {
+  constexpr size_t kMinRecords = 1 << 16;
+  if (run.next_record < kMinRecords || run.next_record < run.records.size() / 2) return;
+  const size_t keep_from =
+      run.next_record < run.records.size() ? run.records[run.next_record].offset : run.scanned;
+  run.text.erase(0, keep_from - run.text_base);
+  run.text_base = keep_from;
+  run.records.erase(run.records.begin(),
+                    run.records.begin() + static_cast<std::ptrdiff_t>(run.next_record));
+  run.next_record = 0;
+}
+
+void DisasmStitcher::Advance() {
+  while (!m_finished) {
+    Run& current = m_runs[m_current];
+    m_waiting_on = SIZE_MAX;
+    if (current.ended) {
+      GiveOutBefore(kAll);
+      m_finished = true;
+      for (size_t i = 0; i < m_runs.size(); ++i) {
+        if (i != m_current) m_runs[i].dropped = true;
+      }
+      return;
+    }
+    if (m_current_window == current.windows.size()) {
+      // Every record so far lies before the next window start, whenever that comes.
+      GiveOutBefore(kAll);
+      return;
+    }
+    const uint64_t window = current.windows[m_current_window];
+    size_t match = SIZE_MAX;
+    bool unknown = false;
+    // The latest run that shares this window start saves the most.
+    for (size_t i = m_runs.size() - 1; i > m_current; --i) {
+      Run& later = m_runs[i];
+      if (later.dropped || later.start > window) continue;
+      const Answer answer = HasWindowAt(later, window);
+      if (answer == Answer::kYes) {
+        match = i;
+        break;
+      }
+      if (answer == Answer::kUnknown) {
+        unknown = true;
+        m_waiting_on = i;
+        break;
+      }
+    }
+    GiveOutBefore(window);
+    if (unknown) return;
+    if (match == SIZE_MAX) {
+      ++m_current_window;
+      continue;
+    }
+    // Hand over: from this window start on, the later run writes what the current one would.
+    for (size_t i = m_current; i < match; ++i) {
+      m_runs[i].dropped = true;
+      std::string().swap(m_runs[i].text);
+      std::vector<Record>().swap(m_runs[i].records);
+    }
+    Run& next = m_runs[match];
+    const auto record = std::lower_bound(
+        next.records.begin() + static_cast<std::ptrdiff_t>(next.next_record), next.records.end(),
+        window, [](const Record& r, uint64_t pos) { return r.pos < pos; });
+    next.next_record = static_cast<size_t>(record - next.records.begin());
+    m_current = match;
+    ++m_handovers;
+    m_current_window = next.window_probe + 1;
+    Compact(next);
+  }
+}
+
+}  // namespace quillon

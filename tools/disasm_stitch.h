@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/disasm_lines.h"
+
+namespace quillon {
+
+// Joins the outputs of several ndisasm runs over one file, each started at its own place
+// ("-e start -o origin+start"), into exactly the listing that one run from the start gives.
+//
+// Why it is exact: ndisasm reads the file into a 64-byte window and decodes while at least
+// 32 bytes of it are left; then it moves the undecoded rest to the window's front and fills
+// the window again. An instruction's text and length depend on its bytes, the mode, its
+// address and how much of the window is filled behind it (a run of prefixes longer than
+// the rest of the window is cut short). So once two runs fill their window from the same
+// place, every byte of their state is the same and so is all they write from there on.
+// Each run's window starts follow from its own instructions: the first instruction that
+// starts more than 32 bytes after the window start begins the next window. The stitcher
+// follows those starts for every run and hands over from one run to the next at the first
+// window start they share. Until that start is found the earlier run simply goes on, so
+// a stretch where the runs never meet is decoded by one run, as one run would.
+class DisasmStitcher {
+ public:
+  // file_size: the file's length; origin: the address of its first byte; starts: where each
+  // run's decode begins, increasing, the first at 0 (that run is the plain one).
+  DisasmStitcher(uint64_t file_size, uint64_t origin, std::vector<uint64_t> starts);
+
+  // ndisasm's standard output of one run, in pieces as they come.
+  void Add(size_t run, std::string_view output);
+  // The run's output is complete.
+  void End(size_t run);
+
+  // Appends to out the part of the listing that is known, in order: one line per instruction,
+  // each ended by "\r\n", as DisasmLineJoiner gives them.
+  void Take(std::string* out);
+
+  // The whole listing has been taken.
+  bool Finished() const { return m_finished && m_out.empty(); }
+  // The run's output can still be used; when false its process may be stopped.
+  bool Needed(size_t run) const;
+  // Reading the run now helps: a run that is needed, and either is the one the listing
+  // comes from, is waited for, or holds less than buffer_limit bytes not yet used.
+  bool Wanted(size_t run, size_t buffer_limit) const;
+  // How often the listing went on from a later run.
+  size_t Handovers() const { return m_handovers; }
+
+ private:
+  struct Record {
+    uint64_t pos;   // offset in the file
+    size_t offset;  // where its line begins in the run's text, counted from the text's start
+  };
+  struct Run {
+    uint64_t start = 0;
+    DisasmLineJoiner joiner;
+    std::string text;      // joined lines, from text_base on
+    size_t text_base = 0;  // what has been dropped from the front of text
+    size_t scanned = 0;    // text is cut into records up to here (absolute)
+    std::vector<Record> records;
+    size_t next_record = 0;         // the first record not yet given out or dropped
+    std::vector<uint64_t> windows;  // window starts, increasing
+    bool windows_open = true;       // more window starts may follow
+    size_t window_probe = 0;        // for the search from an earlier run
+    bool ended = false;
+    bool usable = true;  // records parsed, increasing, from its start on
+    bool dropped = false;
+  };
+
+  void Scan(Run& run, bool at_end);
+  void AddRecord(Run& run, uint64_t pos, size_t offset);
+  enum class Answer { kYes, kNo, kUnknown };
+  Answer HasWindowAt(Run& run, uint64_t pos);
+  // Gives out records of the current run that lie before pos (all when pos is npos).
+  void GiveOutBefore(uint64_t pos);
+  void Advance();
+  void Compact(Run& run);
+
+  uint64_t m_file_size;
+  uint64_t m_origin;
+  std::vector<Run> m_runs;
+  size_t m_current = 0;         // the run the listing comes from now
+  size_t m_current_window = 0;  // its next window start to be compared
+  size_t m_waiting_on = SIZE_MAX;
+  bool m_finished = false;
+  size_t m_handovers = 0;
+  std::string m_out;  // given out, not yet taken
+};
+
+}  // namespace quillon
