@@ -100,7 +100,8 @@ int Spawn(const std::vector<std::string>& args, int out_fd, int err_fd, pid_t* p
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return errno;
   const pid_t parent = ::getpid();
-  const pid_t child = ::fork();
+  // vfork: no copy of this process's memory; the child only makes system calls and execs.
+  const pid_t child = ::vfork();
   if (child < 0) {
     const int error = errno;
     ::close(report[0]);
