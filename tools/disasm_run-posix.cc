@@ -24,6 +24,8 @@ namespace {
 constexpr size_t kReadBytes = size_t{1} << 18;
 // Fewer, larger reads: ndisasm writes about fourteen bytes of listing per byte of code.
 constexpr int kPipeBytes = 1 << 20;
+constexpr size_t kBatchBytes = size_t{1} << 17;
+constexpr useconds_t kBatchPauseMicroseconds = 1000;
 // ndisasm's skip count and window arithmetic are 32-bit; addresses stay far from overflow.
 constexpr uint64_t kMaxSplitFile = uint64_t{1} << 31;
 constexpr uint64_t kMaxAddress = uint64_t{1} << 62;
@@ -311,7 +313,6 @@ int RunSplit(const std::vector<std::string>& args, const DisasmPlan& plan, uint6
 
   DisasmStitcher stitcher(file_size, plan.origin, starts);
   std::vector<char> in(kReadBytes);
-  std::string out;
   std::vector<pollfd> fds;
   std::vector<std::pair<size_t, bool>> owners;  // run, standard output (or error)
   while (!stitcher.Finished()) {
@@ -336,6 +337,7 @@ int RunSplit(const std::vector<std::string>& args, const DisasmPlan& plan, uint6
       ::dprintf(err_fd, "ecx_asm: poll: %s\n", std::strerror(errno));
       return 126;
     }
+    size_t bytes_read = 0;
     for (size_t f = 0; f < fds.size(); ++f) {
       if (fds[f].revents == 0) continue;
       const auto [index, is_output] = owners[f];
@@ -345,6 +347,7 @@ int RunSplit(const std::vector<std::string>& args, const DisasmPlan& plan, uint6
       const ssize_t n = ::read(fd, in.data(), in.size());
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n > 0) {
+        bytes_read += static_cast<size_t>(n);
         const std::string_view data(in.data(), static_cast<size_t>(n));
         if (is_output) {
           stitcher.Add(index, data);
@@ -370,10 +373,13 @@ int RunSplit(const std::vector<std::string>& args, const DisasmPlan& plan, uint6
       }
       stitcher.End(index);
     }
-    out.clear();
-    stitcher.Take(&out);
     if (stats) stats->handovers = stitcher.Handovers();
-    if (!WriteAll(out_fd, out)) return 1;
+    if (!stitcher.Take([out_fd](std::string_view text) { return WriteAll(out_fd, text); })) {
+      return 1;
+    }
+    // ndisasm writes a few kilobytes at a time; waking for each would cost the processors
+    // more than the runs themselves gain. The pipes hold far more than a pause lets in.
+    if (bytes_read < kBatchBytes) ::usleep(kBatchPauseMicroseconds);
   }
   // Messages of the plain run, were there any, as one run would have written them.
   runs.Stop(0);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "bytes/large_buffer.h"
+
 namespace quillon {
 
 namespace {
@@ -43,6 +45,16 @@ DisasmStitcher::DisasmStitcher(uint64_t file_size, uint64_t origin, std::vector<
   for (size_t i = 0; i < starts.size(); ++i) {
     Run& run = m_runs[i];
     run.start = starts[i];
+    run.last_pos = run.start;
+    // A later run keeps its listing until the listing reaches it: about fourteen bytes of
+    // text for each byte of code, held from the start rather than grown by copying.
+    if (i > 0) {
+      const uint64_t share = (i + 1 < starts.size() ? starts[i + 1] : file_size) - starts[i];
+      run.text.reserve(static_cast<size_t>(std::min<uint64_t>(share * 16, uint64_t{1} << 28)));
+      AdviseLargeBuffer(run.text.data(), run.text.capacity());
+      run.records.reserve(static_cast<size_t>(std::min<uint64_t>(share / 2, uint64_t{1} << 24)));
+      AdviseLargeBuffer(run.records.data(), run.records.capacity() * sizeof(Record));
+    }
     // A window that cannot be filled is the last one, filled no matter from where.
     if (run.start + kWindowBytes <= m_file_size) {
       run.windows.push_back(run.start);
@@ -70,13 +82,23 @@ void DisasmStitcher::End(size_t index) {
   Advance();
 }
 
-void DisasmStitcher::Take(std::string* out) {
-  if (out->empty()) {
-    out->swap(m_out);
-  } else {
-    out->append(m_out);
+bool DisasmStitcher::Take(const std::function<bool(std::string_view)>& sink) {
+  for (const Given& given : m_given) {
+    const Run& run = m_runs[given.run];
+    const std::string_view text(run.text);
+    if (!sink(text.substr(given.begin - run.text_base, given.end - given.begin))) return false;
   }
-  m_out.clear();
+  m_given.clear();
+  // Only now may the text that was given out go.
+  for (Run& run : m_runs) {
+    if (run.dropped) {
+      std::string().swap(run.text);
+      std::vector<Record>().swap(run.records);
+    } else {
+      Compact(run);
+    }
+  }
+  return true;
 }
 
 bool DisasmStitcher::Needed(size_t index) const {
@@ -104,8 +126,7 @@ void DisasmStitcher::Scan(Run& run, bool at_end) {
     } else {
       run.usable = false;
       run.windows_open = false;
-      const uint64_t last = run.records.empty() ? run.start : run.records.back().pos;
-      run.records.push_back({last, run.text_base + pos});
+      run.records.push_back({run.last_pos, run.text_base + pos});
     }
     pos = next;
   }
@@ -113,15 +134,16 @@ void DisasmStitcher::Scan(Run& run, bool at_end) {
 }
 
 void DisasmStitcher::AddRecord(Run& run, uint64_t pos, size_t offset) {
-  const bool in_order =
-      run.records.empty() ? pos == run.start : pos > run.records.back().pos && pos < m_file_size;
+  const bool in_order = run.any_record ? pos > run.last_pos && pos < m_file_size : pos == run.start;
   if (!in_order) {
     // Not a listing this stitcher understands: never hand over to or from it.
     run.usable = false;
     run.windows_open = false;
-    pos = run.records.empty() ? run.start : run.records.back().pos;
+    pos = run.last_pos;
   }
   run.records.push_back({pos, offset});
+  run.any_record = true;
+  run.last_pos = pos;
   if (!run.windows_open || pos <= run.windows.back() + kDecodeWhileBytes) return;
   if (pos + kWindowBytes <= m_file_size) {
     run.windows.push_back(pos);
@@ -149,17 +171,22 @@ void DisasmStitcher::GiveOutBefore(uint64_t pos) {
   if (last == first) return;
   const size_t begin = run.records[first].offset;
   const size_t end = last < run.records.size() ? run.records[last].offset : run.scanned;
-  m_out.append(std::string_view(run.text).substr(begin - run.text_base, end - begin));
+  if (!m_given.empty() && m_given.back().run == m_current && m_given.back().end == begin) {
+    m_given.back().end = end;
+  } else {
+    m_given.push_back({m_current, begin, end});
+  }
   run.next_record = last;
-  Compact(run);
 }
 
-// Drops text and records that have been given out, once there is much of them.
+// Drops the text and records that have been given out, so that the current run's buffer is
+// reused rather than grown: fresh memory costs a page fault per page.
 void DisasmStitcher::Compact(Run& run) {
-  constexpr size_t kMinRecords = 1 << 16;
-  if (run.next_record < kMinRecords || run.next_record < run.records.size() / 2) return;
+  constexpr size_t kMinBytes = size_t{1} << 18;
+  if (run.records.empty()) return;
   const size_t keep_from =
       run.next_record < run.records.size() ? run.records[run.next_record].offset : run.scanned;
+  if (keep_from - run.text_base < kMinBytes) return;
   run.text.erase(0, keep_from - run.text_base);
   run.text_base = keep_from;
   run.records.erase(run.records.begin(),
@@ -209,11 +236,7 @@ void DisasmStitcher::Advance() {
       continue;
     }
     // Hand over: from this window start on, the later run writes what the current one would.
-    for (size_t i = m_current; i < match; ++i) {
-      m_runs[i].dropped = true;
-      std::string().swap(m_runs[i].text);
-      std::vector<Record>().swap(m_runs[i].records);
-    }
+    for (size_t i = m_current; i < match; ++i) m_runs[i].dropped = true;
     Run& next = m_runs[match];
     const auto record = std::lower_bound(
         next.records.begin() + static_cast<std::ptrdiff_t>(next.next_record), next.records.end(),
@@ -222,7 +245,6 @@ void DisasmStitcher::Advance() {
     m_current = match;
     ++m_handovers;
     m_current_window = next.window_probe + 1;
-    Compact(next);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +36,13 @@ class DisasmStitcher {
   // The run's output is complete.
   void End(size_t run);
 
-  // Appends to out the part of the listing that is known, in order: one line per instruction,
-  // each ended by "\r\n", as DisasmLineJoiner gives them.
-  void Take(std::string* out);
+  // Hands the part of the listing that is known and not yet taken to sink, in order, in one
+  // or more pieces: one line per instruction, each ended by "\r\n", as DisasmLineJoiner
+  // gives them. Stops early when sink returns false, and returns false then.
+  bool Take(const std::function<bool(std::string_view)>& sink);
 
   // The whole listing has been taken.
-  bool Finished() const { return m_finished && m_out.empty(); }
+  bool Finished() const { return m_finished && m_given.empty(); }
   // The run's output can still be used; when false its process may be stopped.
   bool Needed(size_t run) const;
   // Reading the run now helps: a run that is needed, and either is the one the listing
@@ -57,10 +59,12 @@ class DisasmStitcher {
   struct Run {
     uint64_t start = 0;
     DisasmLineJoiner joiner;
-    std::string text;      // joined lines, from text_base on
-    size_t text_base = 0;  // what has been dropped from the front of text
-    size_t scanned = 0;    // text is cut into records up to here (absolute)
-    std::vector<Record> records;
+    std::string text;             // joined lines, from text_base on
+    size_t text_base = 0;         // what has been dropped from the front of text
+    size_t scanned = 0;           // text is cut into records up to here (absolute)
+    std::vector<Record> records;  // from the first not yet dropped on
+    uint64_t last_pos = 0;        // of the last record
+    bool any_record = false;
     size_t next_record = 0;         // the first record not yet given out or dropped
     std::vector<uint64_t> windows;  // window starts, increasing
     bool windows_open = true;       // more window starts may follow
@@ -74,10 +78,17 @@ class DisasmStitcher {
   void AddRecord(Run& run, uint64_t pos, size_t offset);
   enum class Answer { kYes, kNo, kUnknown };
   Answer HasWindowAt(Run& run, uint64_t pos);
-  // Gives out records of the current run that lie before pos (all when pos is npos).
+  // Gives out records of the current run that lie before pos (all when pos is kAll).
   void GiveOutBefore(uint64_t pos);
   void Advance();
   void Compact(Run& run);
+
+  // Text given out and not yet taken: a stretch of one run's text, by absolute offsets.
+  struct Given {
+    size_t run;
+    size_t begin;
+    size_t end;
+  };
 
   uint64_t m_file_size;
   uint64_t m_origin;
@@ -87,7 +98,7 @@ class DisasmStitcher {
   size_t m_waiting_on = SIZE_MAX;
   bool m_finished = false;
   size_t m_handovers = 0;
-  std::string m_out;  // given out, not yet taken
+  std::vector<Given> m_given;
 };
 
 }  // namespace quillon

@@ -5,6 +5,7 @@
 // run. ndisasm's messages go to standard error; the exit status is ndisasm's (128 + n when
 // a signal ended it).
 
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
   // Whoever started us may be killed outright; ecx_asm and its ndisasm runs go with it.
   const pid_t parent = ::getppid();
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) return 126;
+  // Buffers of megabytes come and go; keeping them in the heap reuses their pages instead
+  // of mapping, faulting in and unmapping fresh ones each time.
+  ::mallopt(M_MMAP_MAX, 0);
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
   const std::vector<std::string> args(argv + 1, argv + argc);
   return quillon::RunDisasm(args, STDOUT_FILENO, STDERR_FILENO);
 }
