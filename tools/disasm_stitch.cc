@@ -14,8 +14,6 @@ namespace {
 constexpr uint64_t kWindowBytes = 64;
 constexpr uint64_t kDecodeWhileBytes = 32;
 
-constexpr uint64_t kAll = UINT64_MAX;
-
 // The address at the start of a listing line: hexadecimal digits, then a space.
 bool ParseAddress(std::string_view line, uint64_t* address) {
   uint64_t value = 0;
@@ -50,14 +48,12 @@ DisasmStitcher::DisasmStitcher(uint64_t file_size, uint64_t origin, std::vector<
     // text for each byte of code, held from the start rather than grown by copying.
     if (i > 0) {
       const uint64_t share = (i + 1 < starts.size() ? starts[i + 1] : file_size) - starts[i];
-      run.text.reserve(static_cast<size_t>(std::min<uint64_t>(share * 16, uint64_t{1} << 28)));
+      run.text.reserve(static_cast<size_t>(std::min<uint64_t>(share * 15, uint64_t{1} << 28)));
       AdviseLargeBuffer(run.text.data(), run.text.capacity());
-      run.records.reserve(static_cast<size_t>(std::min<uint64_t>(share / 2, uint64_t{1} << 24)));
-      AdviseLargeBuffer(run.records.data(), run.records.capacity() * sizeof(Record));
     }
     // A window that cannot be filled is the last one, filled no matter from where.
     if (run.start + kWindowBytes <= m_file_size) {
-      run.windows.push_back(run.start);
+      run.windows.push_back({run.start, 0});
     } else {
       run.windows_open = false;
     }
@@ -93,7 +89,7 @@ bool DisasmStitcher::Take(const std::function<bool(std::string_view)>& sink) {
   for (Run& run : m_runs) {
     if (run.dropped) {
       std::string().swap(run.text);
-      std::vector<Record>().swap(run.records);
+      std::vector<Window>().swap(run.windows);
     } else {
       Compact(run);
     }
@@ -112,7 +108,7 @@ bool DisasmStitcher::Wanted(size_t index, size_t buffer_limit) const {
   return index == m_current || index == m_waiting_on || m_runs[index].text.size() < buffer_limit;
 }
 
-// Cuts the joined text into records, one per line.
+// Follows the addresses of the lines that are whole by now.
 void DisasmStitcher::Scan(Run& run, bool at_end) {
   const std::string_view text = run.text;
   size_t pos = run.scanned - run.text_base;
@@ -121,32 +117,32 @@ void DisasmStitcher::Scan(Run& run, bool at_end) {
     if (line_end == std::string_view::npos && !at_end) break;
     const size_t next = line_end == std::string_view::npos ? text.size() : line_end + 1;
     uint64_t address = 0;
-    if (run.usable && ParseAddress(text.substr(pos, next - pos), &address)) {
-      AddRecord(run, address - m_origin, run.text_base + pos);
+    if (!run.usable) {
+      // Nothing more to learn from its lines.
+    } else if (ParseAddress(text.substr(pos, next - pos), &address)) {
+      AddLine(run, address - m_origin, run.text_base + pos);
     } else {
       run.usable = false;
       run.windows_open = false;
-      run.records.push_back({run.last_pos, run.text_base + pos});
     }
     pos = next;
   }
   run.scanned = run.text_base + pos;
 }
 
-void DisasmStitcher::AddRecord(Run& run, uint64_t pos, size_t offset) {
-  const bool in_order = run.any_record ? pos > run.last_pos && pos < m_file_size : pos == run.start;
+void DisasmStitcher::AddLine(Run& run, uint64_t pos, size_t offset) {
+  const bool in_order = run.any_line ? pos > run.last_pos && pos < m_file_size : pos == run.start;
   if (!in_order) {
     // Not a listing this stitcher understands: never hand over to or from it.
     run.usable = false;
     run.windows_open = false;
-    pos = run.last_pos;
+    return;
   }
-  run.records.push_back({pos, offset});
-  run.any_record = true;
+  run.any_line = true;
   run.last_pos = pos;
-  if (!run.windows_open || pos <= run.windows.back() + kDecodeWhileBytes) return;
+  if (!run.windows_open || pos <= run.windows.back().pos + kDecodeWhileBytes) return;
   if (pos + kWindowBytes <= m_file_size) {
-    run.windows.push_back(pos);
+    run.windows.push_back({pos, offset});
   } else {
     run.windows_open = false;
   }
@@ -154,44 +150,42 @@ void DisasmStitcher::AddRecord(Run& run, uint64_t pos, size_t offset) {
 
 DisasmStitcher::Answer DisasmStitcher::HasWindowAt(Run& run, uint64_t pos) {
   if (run.dropped || !run.usable) return Answer::kNo;
-  while (run.window_probe < run.windows.size() && run.windows[run.window_probe] < pos) {
-    ++run.window_probe;
+  while (run.window_index < run.windows.size() && run.windows[run.window_index].pos < pos) {
+    ++run.window_index;
   }
-  if (run.window_probe < run.windows.size()) {
-    return run.windows[run.window_probe] == pos ? Answer::kYes : Answer::kNo;
+  if (run.window_index < run.windows.size()) {
+    return run.windows[run.window_index].pos == pos ? Answer::kYes : Answer::kNo;
   }
   return run.windows_open ? Answer::kUnknown : Answer::kNo;
 }
 
-void DisasmStitcher::GiveOutBefore(uint64_t pos) {
+void DisasmStitcher::GiveOutTo(size_t end) {
   Run& run = m_runs[m_current];
-  const size_t first = run.next_record;
-  size_t last = first;
-  while (last < run.records.size() && (pos == kAll || run.records[last].pos < pos)) ++last;
-  if (last == first) return;
-  const size_t begin = run.records[first].offset;
-  const size_t end = last < run.records.size() ? run.records[last].offset : run.scanned;
-  if (!m_given.empty() && m_given.back().run == m_current && m_given.back().end == begin) {
+  if (end <= run.given) return;
+  if (!m_given.empty() && m_given.back().run == m_current && m_given.back().end == run.given) {
     m_given.back().end = end;
   } else {
-    m_given.push_back({m_current, begin, end});
+    m_given.push_back({m_current, run.given, end});
   }
-  run.next_record = last;
+  run.given = end;
 }
 
-// Drops the text and records that have been given out, so that the current run's buffer is
-// reused rather than grown: fresh memory costs a page fault per page.
+// Drops the text that has been given out, so that the current run's buffer is reused rather
+// than grown (fresh memory costs a page fault per page), and the windows passed by.
 void DisasmStitcher::Compact(Run& run) {
   constexpr size_t kMinBytes = size_t{1} << 18;
-  if (run.records.empty()) return;
-  const size_t keep_from =
-      run.next_record < run.records.size() ? run.records[run.next_record].offset : run.scanned;
-  if (keep_from - run.text_base < kMinBytes) return;
-  run.text.erase(0, keep_from - run.text_base);
-  run.text_base = keep_from;
-  run.records.erase(run.records.begin(),
-                    run.records.begin() + static_cast<std::ptrdiff_t>(run.next_record));
-  run.next_record = 0;
+  if (run.given - run.text_base >= kMinBytes) {
+    run.text.erase(0, run.given - run.text_base);
+    run.text_base = run.given;
+  }
+  constexpr size_t kMinWindows = size_t{1} << 12;
+  // The last window stays: the next one is found from it.
+  const size_t passed = std::min(run.window_index, run.windows.size() - 1);
+  if (run.windows.size() > 1 && passed >= kMinWindows) {
+    run.windows.erase(run.windows.begin(),
+                      run.windows.begin() + static_cast<std::ptrdiff_t>(passed));
+    run.window_index -= passed;
+  }
 }
 
 void DisasmStitcher::Advance() {
@@ -199,26 +193,26 @@ void DisasmStitcher::Advance() {
     Run& current = m_runs[m_current];
     m_waiting_on = SIZE_MAX;
     if (current.ended) {
-      GiveOutBefore(kAll);
+      GiveOutTo(current.scanned);
       m_finished = true;
       for (size_t i = 0; i < m_runs.size(); ++i) {
         if (i != m_current) m_runs[i].dropped = true;
       }
       return;
     }
-    if (m_current_window == current.windows.size()) {
-      // Every record so far lies before the next window start, whenever that comes.
-      GiveOutBefore(kAll);
+    if (current.window_index == current.windows.size()) {
+      // Every line so far lies before the next window, whenever that comes.
+      GiveOutTo(current.scanned);
       return;
     }
-    const uint64_t window = current.windows[m_current_window];
+    const Window window = current.windows[current.window_index];
     size_t match = SIZE_MAX;
     bool unknown = false;
-    // The latest run that shares this window start saves the most.
+    // The latest run that shares this window saves the most.
     for (size_t i = m_runs.size() - 1; i > m_current; --i) {
       Run& later = m_runs[i];
-      if (later.dropped || later.start > window) continue;
-      const Answer answer = HasWindowAt(later, window);
+      if (later.dropped || later.start > window.pos) continue;
+      const Answer answer = HasWindowAt(later, window.pos);
       if (answer == Answer::kYes) {
         match = i;
         break;
@@ -229,22 +223,19 @@ void DisasmStitcher::Advance() {
         break;
       }
     }
-    GiveOutBefore(window);
+    GiveOutTo(window.offset);
     if (unknown) return;
     if (match == SIZE_MAX) {
-      ++m_current_window;
+      ++current.window_index;
       continue;
     }
-    // Hand over: from this window start on, the later run writes what the current one would.
+    // Hand over: from this window on, the later run writes what the current one would.
     for (size_t i = m_current; i < match; ++i) m_runs[i].dropped = true;
     Run& next = m_runs[match];
-    const auto record = std::lower_bound(
-        next.records.begin() + static_cast<std::ptrdiff_t>(next.next_record), next.records.end(),
-        window, [](const Record& r, uint64_t pos) { return r.pos < pos; });
-    next.next_record = static_cast<size_t>(record - next.records.begin());
+    next.given = next.windows[next.window_index].offset;  // its lines before are not needed
+    ++next.window_index;
     m_current = match;
     ++m_handovers;
-    m_current_window = next.window_probe + 1;
   }
 }
 

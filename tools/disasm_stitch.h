@@ -52,34 +52,35 @@ class DisasmStitcher {
   size_t Handovers() const { return m_handovers; }
 
  private:
-  struct Record {
-    uint64_t pos;   // offset in the file
-    size_t offset;  // where its line begins in the run's text, counted from the text's start
+  // A place where a run fills its window: the file offset, and where the line of the
+  // instruction there begins in the run's text (counted from the text's very start).
+  struct Window {
+    uint64_t pos;
+    size_t offset;
   };
   struct Run {
     uint64_t start = 0;
     DisasmLineJoiner joiner;
-    std::string text;             // joined lines, from text_base on
-    size_t text_base = 0;         // what has been dropped from the front of text
-    size_t scanned = 0;           // text is cut into records up to here (absolute)
-    std::vector<Record> records;  // from the first not yet dropped on
-    uint64_t last_pos = 0;        // of the last record
-    bool any_record = false;
-    size_t next_record = 0;         // the first record not yet given out or dropped
-    std::vector<uint64_t> windows;  // window starts, increasing
-    bool windows_open = true;       // more window starts may follow
-    size_t window_probe = 0;        // for the search from an earlier run
+    std::string text;       // joined lines, from text_base on
+    size_t text_base = 0;   // what has been dropped from the front of text
+    size_t scanned = 0;     // text is cut into lines up to here
+    size_t given = 0;       // text is given out (or dropped) up to here
+    uint64_t last_pos = 0;  // of the last line
+    bool any_line = false;
+    std::vector<Window> windows;  // increasing; those before window_index may be dropped
+    size_t window_index = 0;      // the next window to compare (or to probe, for a later run)
+    bool windows_open = true;     // more windows may follow
     bool ended = false;
-    bool usable = true;  // records parsed, increasing, from its start on
+    bool usable = true;  // lines parsed, increasing, from its start on
     bool dropped = false;
   };
 
   void Scan(Run& run, bool at_end);
-  void AddRecord(Run& run, uint64_t pos, size_t offset);
+  void AddLine(Run& run, uint64_t pos, size_t offset);
   enum class Answer { kYes, kNo, kUnknown };
   Answer HasWindowAt(Run& run, uint64_t pos);
-  // Gives out records of the current run that lie before pos (all when pos is kAll).
-  void GiveOutBefore(uint64_t pos);
+  // Gives out the current run's text up to the absolute offset end.
+  void GiveOutTo(size_t end);
   void Advance();
   void Compact(Run& run);
 
@@ -93,8 +94,7 @@ class DisasmStitcher {
   uint64_t m_file_size;
   uint64_t m_origin;
   std::vector<Run> m_runs;
-  size_t m_current = 0;         // the run the listing comes from now
-  size_t m_current_window = 0;  // its next window start to be compared
+  size_t m_current = 0;  // the run the listing comes from now
   size_t m_waiting_on = SIZE_MAX;
   bool m_finished = false;
   size_t m_handovers = 0;
