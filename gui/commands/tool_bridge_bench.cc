@@ -187,6 +187,29 @@ void BM_DisassembleRandomMiB(benchmark::State& state) {
 }
 BENCHMARK(BM_DisassembleRandomMiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
+// The disassembler adapter alone on a mebibyte of random code, decoding in pieces on every
+// processor, against one ndisasm run on the same file; both write to /dev/null.
+void BM_EcxAsmRandomMiB(benchmark::State& state) {
+  TempFolder temp;
+  const std::string code = temp.File("code.bin");
+  WriteWholeFile(code, RandomBytes(kMaxToolBytes));
+  const std::string ecx_asm =
+      QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/ecx_asm";
+  Pairs pairs;
+  for (auto _ : state) {
+    pairs.Time(
+        state,
+        [&] {
+          RunQuietly({ecx_asm, "-b", "32", code});
+        },
+        [&] {
+          RunQuietly({"ndisasm", "-b", "32", code});
+        });
+  }
+  pairs.Report(state);
+}
+BENCHMARK(BM_EcxAsmRandomMiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
+
 // Assembles source in the window, paired with nasm and then ndisasm alone on the same
 // source file.
 void TimeAssembleAgainstTools(benchmark::State& state, Window& window, const std::string& source) {
