@@ -137,11 +137,17 @@ void FillEditor(CodeStyleEdit* editor, std::string_view text, size_t undo_budget
   }
   editor->setProperty(kUndoBytes, static_cast<qulonglong>(kept + added));
   // One undo step: a single undo brings back what the editor held before.
+  // Nobody listens to the change notices of so large a replacement, and the component
+  // builds one for every piece of it.
+  const long events = editor->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
+  editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
   editor->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
   editor->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
   editor->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(text.size()),
                         text.data());
   editor->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+  editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(events));
+  editor->FitLineNumberMargin();
   // Line 1 from its first column: a long line typed before must not leave the view
   // scrolled far to the right of the new text.
   editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
