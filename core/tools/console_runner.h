@@ -21,6 +21,24 @@ inline constexpr std::chrono::milliseconds kToolTimeLimit{10'000};
 // listing the commands accept stays well below it.
 inline constexpr size_t kMaxToolOutputBytes = size_t{64} << 20;
 
+// A way to stop runs from another thread: once Cancel is called, every run that was given
+// this object is killed at once, together with everything it started, and none starts.
+class ToolCancel {
+ public:
+  ToolCancel();
+  ~ToolCancel();
+  ToolCancel(const ToolCancel&) = delete;
+  ToolCancel& operator=(const ToolCancel&) = delete;
+
+  void Cancel();
+  bool Cancelled() const;
+  // Readable once cancelled, for a run's wait.
+  int WaitHandle() const { return m_fd; }
+
+ private:
+  int m_fd = -1;
+};
+
 struct ConsoleToolOptions {
   // A program name without a "/" is looked for here first, then on PATH. Empty: PATH only.
   std::string own_folder;
@@ -29,15 +47,18 @@ struct ConsoleToolOptions {
   // When set, standard output is handed here piece by piece as it arrives (still cut before
   // its first zero byte) instead of being kept in standard_output.
   std::function<void(std::string_view)> on_output;
+  // When set, the run ends as cancelled as soon as this is cancelled.
+  const ToolCancel* cancel = nullptr;
 };
 
-// What one run did. Exactly one of these holds: not started; timed out; too large;
-// exited (exit_status); killed by a signal (signal).
+// What one run did. Exactly one of these holds: not started; cancelled; timed out; too
+// large; exited (exit_status); killed by a signal (signal).
 struct ConsoleToolResult {
   bool started = false;
   // errno of the failed start: ENOENT when the program was found nowhere, EACCES when it
   // was found (also in the own folder) but may not be executed.
   int start_error = 0;
+  bool cancelled = false;
   bool timed_out = false;
   bool too_large = false;
   bool exited = false;

@@ -167,6 +167,33 @@ TEST(ConsoleRunnerTest, AHangingToolAndWhatItStartedAreKilledAtTheLimit) {
   ExpectToolReapedAndChildGone(pid_file);
 }
 
+TEST(ConsoleRunnerTest, ACancelFromAnotherThreadKillsTheRunAtOnce) {
+  ScopedTempDir dir;
+  const std::string pid_file = dir.File("pids");
+  ToolCancel cancel;
+  ConsoleToolOptions options;
+  options.time_limit = std::chrono::minutes(1);
+  options.cancel = &cancel;
+  std::thread canceller([&] {
+    for (int i = 0; i < 1000 && !PathExists(pid_file); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    cancel.Cancel();
+  });
+  const ConsoleToolResult result = RunTool({Helper(), "hang", pid_file}, options);
+  canceller.join();
+  EXPECT_TRUE(result.started);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_FALSE(result.Succeeded());
+  ExpectToolReapedAndChildGone(pid_file);
+
+  // Once cancelled, nothing more starts.
+  const ConsoleToolResult later = RunTool({Helper(), "exit", "0"}, options);
+  EXPECT_FALSE(later.started);
+  EXPECT_TRUE(later.cancelled);
+}
+
 TEST(ConsoleRunnerTest, OutputCanBeTakenPieceByPiece) {
   for (const std::string& mode : {std::string("big"), std::string("zero")}) {
     SCOPED_TRACE(mode);

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "commands/code_view.h"
-#include "commands/file_error_text.h"
+#include "commands/status_texts.h"
 #include "controls/color_picker.h"
 #include "controls/common_dlg.h"
 #include "controls/qt_text.h"

@@ -249,5 +249,26 @@ void BM_AssembleLargestOutput(benchmark::State& state) {
 }
 BENCHMARK(BM_AssembleLargestOutput)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
+// The editor taking the instructions of a mebibyte of random code, as one undo step, over
+// the text of an earlier fill.
+void BM_FillEditorWithListing(benchmark::State& state) {
+  Window window;
+  const std::string code = window.temp.File("code.bin");
+  WriteWholeFile(code, RandomBytes(kMaxToolBytes));
+  window.bytes.SetText(QString::fromLatin1(BytesToByteSetText(ReadWholeFile(code))));
+  Disassemble(window.bridge);
+  const std::string text = window.editor.Text();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    FillEditor(&window.editor, text);
+    QCoreApplication::processEvents();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["lines"] = static_cast<double>(window.listing.RowCount());
+}
+BENCHMARK(BM_FillEditorWithListing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
 }  // namespace
 }  // namespace quillon

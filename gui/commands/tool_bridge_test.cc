@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "bytes/byte_notation.h"
+#include "commands/tool_job.h"
 #include "controls/code_style_edit.h"
 #include "controls/edit_box.h"
 #include "controls/list_view.h"
@@ -26,6 +27,7 @@
 #include "platform/file_ops.h"
 #include "testsupport/scoped_env.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/wait_for_job.h"
 #include "tools/console_runner.h"
 
 namespace quillon {
@@ -49,6 +51,13 @@ class ToolBridgeTest : public testing::Test {
     m_bridge.binary_path = m_temp + "/1a2c.tmp";
     m_bridge.code_page = CodePage::kUtf8;
     m_bridge.tool_folder = BinFolder();
+    m_bridge.job = &m_job;
+  }
+
+  // Gives the command and waits, the event loop running, until its result is on screen.
+  void Run(void (*command)(const ToolBridge&)) {
+    command(m_bridge);
+    WaitForJob(m_job);
   }
 
   // Whatever the command did, it left no temporary file behind.
@@ -88,13 +97,14 @@ class ToolBridgeTest : public testing::Test {
   ListView m_listing;
   StatusBar m_status;
   std::string m_temp;
+  ToolJob m_job{&m_status};
   ToolBridge m_bridge;
 };
 
 TEST_F(ToolBridgeTest, AssemblesSourceToBytesAndDisassemblesThemBack) {
   FillWithOldState();
   m_editor.SetText("push ebp\r\nmov ebp,esp ; frame\r\n\r\nret");
-  Assemble(m_bridge);
+  Run(Assemble);
   EXPECT_EQ(m_bytes.Text(), QStringLiteral("{85,137,229,195}"));
   EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "85", "55", "push ebp"},
                                       {"2", "00000001", "137 229", "89 E5", "mov ebp,esp"},
@@ -126,7 +136,7 @@ TEST_F(ToolBridgeTest, AssembleEdgeSources) {
     SCOPED_TRACE(c.source);
     FillWithOldState();
     m_editor.SetText(c.source);
-    Assemble(m_bridge);
+    Run(Assemble);
     EXPECT_EQ(m_bytes.Text(), c.bytes);
     EXPECT_EQ(Rows(), c.rows);
     EXPECT_EQ(m_editor.Text(), c.editor);
@@ -184,7 +194,7 @@ TEST_F(ToolBridgeTest, AssembledBytesAreListedInTheSourcesModeAndOrigin) {
     SCOPED_TRACE(c.source);
     FillWithOldState();
     m_editor.SetText(c.source);
-    Assemble(m_bridge);
+    Run(Assemble);
     EXPECT_EQ(m_status.Text(), c.status);
     const std::string code = ByteSetTextToBytes(m_bytes.Text().toStdString(), CodePage::kUtf8);
     ASSERT_FALSE(code.empty());
@@ -202,7 +212,7 @@ TEST_F(ToolBridgeTest, AssembledBytesAreListedInTheSourcesModeAndOrigin) {
   }
   // Bytes typed into the field stay 32-bit code at origin 0, whatever was assembled before.
   m_bytes.SetText(QStringLiteral("B8 01 00 00 00"));
-  Disassemble(m_bridge);
+  Run(Disassemble);
   EXPECT_EQ(Rows(),
             (std::vector<Row>{{"1", "00000000", "184 1 0 0 0", "B8 01 00 00 00", "mov eax,0x1"}}));
 }
@@ -224,13 +234,13 @@ TEST_F(ToolBridgeTest, WarningsOfASuccessfulAssemblyAreShown) {
     SCOPED_TRACE(c.source);
     FillWithOldState();
     m_editor.SetText(c.source);
-    Assemble(m_bridge);
+    Run(Assemble);
     EXPECT_EQ(m_bytes.Text(), c.bytes);
     EXPECT_EQ(m_status.Text(), c.status);
   }
   // The next clean run clears the report.
   m_editor.SetText("nop");
-  Assemble(m_bridge);
+  Run(Assemble);
   EXPECT_EQ(m_status.Text(), QString());
 }
 
@@ -245,7 +255,7 @@ TEST_F(ToolBridgeTest, AssemblyWhoseDisassemblyFailsChangesNothing) {
   m_bridge.tool_folder = tools.path();
   FillWithOldState();
   m_editor.SetText("nop");
-  Assemble(m_bridge);
+  Run(Assemble);
   EXPECT_EQ(m_editor.Text(), "nop");
   EXPECT_EQ(m_bytes.Text(), QStringLiteral("{1,2}"));
   EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "1", "01", "old"}}));
@@ -274,7 +284,7 @@ TEST_F(ToolBridgeTest, DisassemblesEitherNotation) {
     SCOPED_TRACE(c.field.toStdString());
     FillWithOldState();
     m_bytes.SetText(c.field);
-    Disassemble(m_bridge);
+    Run(Disassemble);
     EXPECT_EQ(m_bytes.Text(), c.field);
     EXPECT_EQ(Rows(), c.rows);
     EXPECT_EQ(m_editor.Text(), c.editor);
@@ -292,7 +302,7 @@ TEST_F(ToolBridgeTest, LongInstructionsAreOneRowEachAndAssembleBack) {
       "mov dword [eax+ebx*4+0x100], 1\r\n"                    // 11
       "bextr eax, [fs:eax+ebx*4+0x12345678], 0x11223344\r\n"  // 15
       "nop\r\n");
-  Assemble(m_bridge);
+  Run(Assemble);
   const QString bytes = m_bytes.Text();
   EXPECT_EQ(bytes, QStringLiteral("{102,199,128,0,1,0,0,1,0,199,128,0,1,0,0,1,0,0,0,199,132,152,"
                                   "0,1,0,0,1,0,0,0,100,143,234,120,16,132,152,120,86,52,18,68,"
@@ -316,7 +326,7 @@ TEST_F(ToolBridgeTest, LongInstructionsAreOneRowEachAndAssembleBack) {
             "bextr eax,dword [fs:eax+ebx*4+0x12345678],dword 0x11223344\r\nnop\r\n");
 
   m_bytes.SetText(QStringLiteral("{1,2}"));
-  Assemble(m_bridge);
+  Run(Assemble);
   EXPECT_EQ(m_status.Text(), QString());
   EXPECT_EQ(m_bytes.Text(), bytes);
   EXPECT_EQ(Rows(), rows);
@@ -335,7 +345,7 @@ TEST_F(ToolBridgeTest, RandomCodeRowsHoldEveryByteOnceInOrder) {
     hex += pair;
   }
   m_bytes.SetText(QString::fromLatin1(hex));
-  Disassemble(m_bridge);
+  Run(Disassemble);
   ASSERT_EQ(m_status.Text(), QString());
 
   size_t offset = 0;
@@ -365,7 +375,7 @@ TEST_F(ToolBridgeTest, RejectedSourceKeepsEverythingAndNamesTheEditorLine) {
   FillWithOldState();
   const std::string source = "nop\r\nnop\r\nmov eax,\r\nret\r\n";
   m_editor.SetText(source);
-  Assemble(m_bridge);
+  Run(Assemble);
   EXPECT_EQ(m_editor.Text(), source);
   EXPECT_EQ(m_bytes.Text(), QStringLiteral("{1,2}"));
   EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "1", "01", "old"}}));
@@ -394,7 +404,7 @@ TEST_F(ToolBridgeTest, MissingToolsKeepEverythingAndSaySo) {
     SCOPED_TRACE(c.status.toStdString());
     FillWithOldState();
     m_bridge.tool_folder = c.tool_folder;
-    c.command(m_bridge);
+    Run(c.command);
     ExpectOldStateKept();
     EXPECT_EQ(m_status.Text(), c.status);
   }
@@ -409,7 +419,7 @@ TEST_F(ToolBridgeTest, HangingDisassemblerIsStoppedAtTheTimeLimit) {
   m_bridge.time_limit = std::chrono::milliseconds(1000);
   FillWithOldState();
   m_bytes.SetText(QStringLiteral("90"));
-  Disassemble(m_bridge);
+  Run(Disassemble);
   EXPECT_EQ(m_editor.Text(), "old text\r\n");
   EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "1", "01", "old"}}));
   EXPECT_EQ(m_status.Text(), QStringLiteral("反汇编失败：ecx_asm 超过 1 秒未结束，已终止"));
@@ -422,7 +432,7 @@ TEST_F(ToolBridgeTest, OneUndoBringsBackTheTypedSource) {
   QTest::keyClicks(&m_editor, "inc eax");
   const std::string typed = m_editor.Text();
   ASSERT_EQ(typed, "xor eax,eax\r\ninc eax");
-  Assemble(m_bridge);
+  Run(Assemble);
   ASSERT_EQ(m_editor.Text(), "xor eax,eax\r\ninc eax\r\n");
   m_editor.SendScintilla(QsciScintillaBase::SCI_UNDO);
   EXPECT_EQ(m_editor.Text(), typed);
@@ -452,7 +462,7 @@ TEST_F(ToolBridgeTest, FillsBeyondTheUndoBudgetDropTheOlderHistoryOnly) {
 TEST_F(ToolBridgeTest, TooManyBytesAreRefused) {
   FillWithOldState();
   m_editor.SetText("times 1048577 nop");
-  Assemble(m_bridge);
+  Run(Assemble);
   EXPECT_EQ(m_editor.Text(), "times 1048577 nop");
   EXPECT_EQ(m_bytes.Text(), QStringLiteral("{1,2}"));
   EXPECT_EQ(m_status.Text(),
@@ -460,7 +470,7 @@ TEST_F(ToolBridgeTest, TooManyBytesAreRefused) {
 
   FillWithOldState();
   m_bytes.SetText(QString(2 * (kMaxToolBytes + 1), QLatin1Char('9')));
-  Disassemble(m_bridge);
+  Run(Disassemble);
   EXPECT_EQ(m_editor.Text(), "old text\r\n");
   EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "1", "01", "old"}}));
   EXPECT_EQ(m_status.Text(),
@@ -471,10 +481,10 @@ TEST_F(ToolBridgeTest, NoTemporaryDirectoryIsReported) {
   m_bridge.source_path.clear();
   m_bridge.binary_path.clear();
   FillWithOldState();
-  Assemble(m_bridge);
+  Run(Assemble);
   ExpectOldStateKept();
   EXPECT_EQ(m_status.Text(), QStringLiteral("无法汇编：没有可用的临时目录"));
-  Disassemble(m_bridge);
+  Run(Disassemble);
   ExpectOldStateKept();
   EXPECT_EQ(m_status.Text(), QStringLiteral("无法反汇编：没有可用的临时目录"));
 }

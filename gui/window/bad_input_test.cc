@@ -30,6 +30,7 @@
 #include "commands/byte_field_commands.h"
 #include "commands/code_view.h"
 #include "commands/tool_bridge.h"
+#include "commands/tool_job.h"
 #include "controls/code_style_edit.h"
 #include "controls/color_picker.h"
 #include "controls/common_dlg.h"
@@ -44,6 +45,7 @@
 #include "testsupport/scoped_env.h"
 #include "testsupport/scoped_mount.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/wait_for_job.h"
 #include "window/main_window.h"
 #include "window/program.h"
 
@@ -109,7 +111,10 @@ class BadInputTest : public testing::Test {
 
   MainWindow& W() { return m_program->Window(); }
   QString Status() { return W().状态条1->Text(); }
-  void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  void Click(QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    WaitForJob(m_program->Job());
+  }
   const std::string& TempFolder() { return m_program->State().temp.directory; }
 
   std::vector<Row> Rows() {
