@@ -29,6 +29,7 @@
 #include "listing/listing.h"
 #include "listing/listing_collector.h"
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 #include "tools/assembler_error.h"
 #include "tools/source_mode.h"
 
@@ -63,7 +64,7 @@ class TempFile {
 
 std::string ToolFolder(const ToolBridge& bridge) {
   if (!bridge.tool_folder.empty()) return bridge.tool_folder;
-  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+  return ProgramFolder();
 }
 
 ConsoleToolOptions ToolOptions(const ToolBridge& bridge) {

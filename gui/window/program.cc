@@ -15,11 +15,13 @@
 #include "platform/file_ops.h"
 #include "platform/shut_down.h"
 #include "window/main_window.h"
+#include "window/tool_time_limit.h"
 
 namespace quillon {
 
 Program::Program(CodePage code_page) : m_window(std::make_unique<MainWindow>(code_page)) {
   m_state.code_page = code_page;
+  m_state.tool_time_limit = ToolTimeLimitSetting();
   BindEvents();
 }
 
@@ -77,6 +79,7 @@ ToolBridge Program::Bridge() const {
   bridge.source_path = m_state.temp.source_path;
   bridge.binary_path = m_state.temp.binary_path;
   bridge.code_page = m_state.code_page;
+  bridge.time_limit = m_state.tool_time_limit;
   return bridge;
 }
 
