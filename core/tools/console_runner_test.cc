@@ -14,22 +14,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 #include "testsupport/scoped_env.h"
 #include "testsupport/scoped_temp_dir.h"
 
 namespace quillon {
 namespace {
 
-std::string OwnFolder() {
-  char path[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  const std::string exe(path, static_cast<size_t>(n));
-  return exe.substr(0, exe.rfind('/'));
-}
-
 const std::string& Helper() {
-  static const std::string path = OwnFolder() + "/runner_test_helper";
+  static const std::string path = ProgramFolder() + "/runner_test_helper";
   return path;
 }
 

@@ -20,6 +20,7 @@
 #include "controls/qt_text.h"
 #include "controls/status_bar.h"
 #include "listing/listing.h"
+#include "platform/program_folder.h"
 #include "tools/tool_commands.h"
 
 namespace quillon {
@@ -32,7 +33,7 @@ ToolCommandSetup Setup(const ToolBridge& bridge) {
   setup.binary_path = bridge.binary_path;
   setup.tool_folder = bridge.tool_folder;
   if (setup.tool_folder.empty()) {
-    setup.tool_folder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    setup.tool_folder = ProgramFolder();
   }
   setup.time_limit = bridge.time_limit;
   setup.code_page = bridge.code_page;

@@ -3,8 +3,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QString>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include "controls/list_view.h"
 #include "controls/status_bar.h"
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 
 extern char** environ;
 
@@ -87,7 +86,7 @@ struct Window {
     bridge.source_path = temp.File("1a2b.tmp");
     bridge.binary_path = temp.File("1a2c.tmp");
     bridge.code_page = kCodePage;
-    bridge.tool_folder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    bridge.tool_folder = ProgramFolder();
   }
   TempFolder temp;
   CodeStyleEdit editor;

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QFile>
 #include <QPushButton>
 #include <QTest>
 
@@ -25,6 +23,7 @@
 #include "controls/list_view.h"
 #include "controls/status_bar.h"
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 #include "testsupport/scoped_env.h"
 #include "testsupport/scoped_temp_dir.h"
 #include "testsupport/wait_for_job.h"
@@ -34,10 +33,6 @@ namespace quillon {
 namespace {
 
 using Row = std::vector<std::string>;
-
-std::string BinFolder() {
-  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-}
 
 class ToolBridgeTest : public testing::Test {
  protected:
@@ -50,7 +45,7 @@ class ToolBridgeTest : public testing::Test {
     m_bridge.source_path = m_temp + "/1a2b.tmp";
     m_bridge.binary_path = m_temp + "/1a2c.tmp";
     m_bridge.code_page = CodePage::kUtf8;
-    m_bridge.tool_folder = BinFolder();
+    m_bridge.tool_folder = ProgramFolder();
     m_bridge.job = &m_job;
   }
 
@@ -196,7 +191,7 @@ TEST_F(ToolBridgeTest, AssembledBytesAreListedInTheSourcesModeAndOrigin) {
     m_editor.SetText(c.source);
     Run(Assemble);
     EXPECT_EQ(m_status.Text(), c.status);
-    const std::string code = ByteSetTextToBytes(m_bytes.Text().toStdString(), CodePage::kUtf8);
+    const std::string code = ReadByteField(m_bytes.Text().toStdString(), CodePage::kUtf8).bytes;
     ASSERT_FALSE(code.empty());
     const std::vector<Row> expected = NdisasmByHand(code, c.bits, c.origin, m_dir.File("code"));
     std::vector<Row> shown;
@@ -246,7 +241,7 @@ TEST_F(ToolBridgeTest, WarningsOfASuccessfulAssemblyAreShown) {
 
 TEST_F(ToolBridgeTest, AssemblyWhoseDisassemblyFailsChangesNothing) {
   ScopedTempDir tools;
-  ASSERT_EQ(::symlink((BinFolder() + "/eax_asm").c_str(), tools.File("eax_asm").c_str()), 0);
+  ASSERT_EQ(::symlink((ProgramFolder() + "/eax_asm").c_str(), tools.File("eax_asm").c_str()), 0);
   const std::string fake = tools.File("ecx_asm");
   ASSERT_TRUE(WriteWholeFile(fake,
                              "#!/bin/sh\necho '00000000  90  nop'\n"
@@ -393,8 +388,8 @@ TEST_F(ToolBridgeTest, MissingToolsKeepEverythingAndSaySo) {
   };
   const Case cases[] = {
       // The adapters are found in the tool folder; nasm and ndisasm are on no PATH.
-      {&Assemble, BinFolder(), QStringLiteral("汇编失败：找不到 nasm")},
-      {&Disassemble, BinFolder(), QStringLiteral("反汇编失败：找不到 ndisasm")},
+      {&Assemble, ProgramFolder(), QStringLiteral("汇编失败：找不到 nasm")},
+      {&Disassemble, ProgramFolder(), QStringLiteral("反汇编失败：找不到 ndisasm")},
       // The adapters themselves are found nowhere.
       {&Assemble, empty.path(), QStringLiteral("汇编失败：找不到 eax_asm")},
       {&Disassemble, empty.path(), QStringLiteral("反汇编失败：找不到 ecx_asm")},

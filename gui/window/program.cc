@@ -22,6 +22,7 @@
 #include "platform/file_ops.h"
 #include "platform/shut_down.h"
 #include "window/main_window.h"
+#include "window/tool_time_limit.h"
 
 namespace quillon {
 
@@ -60,6 +61,7 @@ Program::Program(CodePage code_page)
       m_cancel_keys(std::make_unique<CancelKeys>(m_job.get(), m_window.get())) {
   m_state.code_page = code_page;
   QCoreApplication::instance()->installEventFilter(m_cancel_keys.get());
+  m_state.tool_time_limit = ToolTimeLimitSetting();
   BindEvents();
 }
 
@@ -133,6 +135,7 @@ ToolBridge Program::Bridge() const {
   bridge.binary_path = m_state.temp.binary_path;
   bridge.code_page = m_state.code_page;
   bridge.job = m_job.get();
+  bridge.time_limit = m_state.tool_time_limit;
   return bridge;
 }
 
