@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <algorithm>
@@ -192,8 +193,7 @@ void BM_EcxAsmRandomMiB(benchmark::State& state) {
   TempFolder temp;
   const std::string code = temp.File("code.bin");
   WriteWholeFile(code, RandomBytes(kMaxToolBytes));
-  const std::string ecx_asm =
-      QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/ecx_asm";
+  const std::string ecx_asm = ProgramFolder() + "/ecx_asm";
   Pairs pairs;
   for (auto _ : state) {
     pairs.Time(
