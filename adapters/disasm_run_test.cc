@@ -21,6 +21,7 @@
 
 #include "adapters/disasm_lines.h"
 #include "platform/file_ops.h"
+#include "testsupport/process_gone.h"
 #include "testsupport/scoped_env.h"
 #include "testsupport/scoped_temp_dir.h"
 #include "tools/console_runner.h"
@@ -360,24 +361,6 @@ TEST_F(DisasmRunTest, AFileNdisasmCannotOpenFailsAsOneRunDoes) {
   EXPECT_EQ(result.out, "");
 }
 
-// Gone, or a zombie that only waits for someone else to reap it.
-bool ProcessGone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  std::string line;
-  std::getline(stat, line);
-  const size_t close = line.rfind(')');
-  return close == std::string::npos || line.substr(close + 2, 1) == "Z";
-}
-
-bool ProcessGoesAway(pid_t pid) {
-  for (int i = 0; i < 500; ++i) {
-    if (ProcessGone(pid)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 // A fake ndisasm that never ends and notes its own and its parent's pid in pid_file.
 class HangingNdisasm {
  public:
@@ -420,7 +403,7 @@ TEST_F(DisasmRunTest, EveryRunDiesWithTheProcessGroup) {
   pid_t parent = 0;
   const std::vector<pid_t> runs = ndisasm.WaitForRuns(Processors(), &parent);
   ASSERT_EQ(runs.size(), Processors());
-  for (pid_t run : runs) EXPECT_TRUE(ProcessGoesAway(run)) << run;
+  for (pid_t run : runs) EXPECT_TRUE(ProcessGoesAway(run, std::chrono::seconds(5))) << run;
 }
 
 // Whoever started ecx_asm is killed outright: ecx_asm and every run die with it.
@@ -444,8 +427,8 @@ TEST_F(DisasmRunTest, EcxAsmAndItsRunsDieWithTheirParent) {
   ::kill(starter, SIGKILL);
   ::waitpid(starter, nullptr, 0);
   ASSERT_EQ(runs.size(), Processors());
-  EXPECT_TRUE(ProcessGoesAway(parent)) << "ecx_asm " << parent;
-  for (pid_t run : runs) EXPECT_TRUE(ProcessGoesAway(run)) << run;
+  EXPECT_TRUE(ProcessGoesAway(parent, std::chrono::seconds(5))) << "ecx_asm " << parent;
+  for (pid_t run : runs) EXPECT_TRUE(ProcessGoesAway(run, std::chrono::seconds(5))) << run;
 }
 
 }  // namespace

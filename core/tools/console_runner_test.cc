@@ -15,6 +15,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/program_folder.h"
+#include "testsupport/process_gone.h"
 #include "testsupport/scoped_env.h"
 #include "testsupport/scoped_temp_dir.h"
 
@@ -33,25 +34,6 @@ ConsoleToolResult RunTool(std::vector<std::string> arguments, ConsoleToolOptions
 void CopyExecutable(const std::string& from, const std::string& to) {
   ASSERT_TRUE(WriteWholeFile(to, ReadWholeFile(from)));
   ASSERT_EQ(::chmod(to.c_str(), 0755), 0);
-}
-
-// Gone, or a zombie that only waits for someone else to reap it.
-bool ProcessGone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  std::string line;
-  std::getline(stat, line);
-  const size_t close = line.rfind(')');
-  return close == std::string::npos || line.substr(close + 2, 1) == "Z";
-}
-
-// A killed process may take a moment to leave the process table.
-bool ProcessGoesAway(pid_t pid) {
-  for (int i = 0; i < 1000; ++i) {
-    if (ProcessGone(pid)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 // The helper's "hang" mode writes its own pid and its child's into pid_file. The tool is
