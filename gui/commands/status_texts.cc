@@ -217,4 +217,41 @@ QString DisassemblingText(size_t rows) {
   return QStringLiteral("正在反汇编… %1 行（Esc 取消）").arg(rows);
 }
 
+namespace {
+
+QString SchemeReadFailureCause(const FileContent& file) {
+  switch (file.failure) {
+    case ReadFailure::kNone:
+      return file.bytes.empty() ? QStringLiteral("文件为空") : QStringLiteral("内容损坏");
+    case ReadFailure::kNotRegularFile:
+      return QStringLiteral("不是普通文件");
+    case ReadFailure::kTooLarge:
+      return QStringLiteral("文件过大");
+    case ReadFailure::kMissing:
+    case ReadFailure::kSystemError:
+      break;
+  }
+  if (file.error == EACCES || file.error == EPERM) return QStringLiteral("没有读取权限");
+  return QStringLiteral("读取出错（错误 %1）").arg(file.error);
+}
+
+}  // namespace
+
+QString SchemeNotSavedPrefix() { return QStringLiteral("配色未保存："); }
+
+QString SchemeNotSavedText(const QString& cause) { return SchemeNotSavedPrefix() + cause; }
+
+QString SchemeCompressionFailureCause() { return QStringLiteral("压缩失败"); }
+
+QString SchemeUnusablePrefix() { return QStringLiteral("配色文件无法使用"); }
+
+QString SchemeUnusableText(const FileContent& file) {
+  return QStringLiteral("%1（%2），已使用默认配色")
+      .arg(SchemeUnusablePrefix(), SchemeReadFailureCause(file));
+}
+
+QString TempDirectoryFailureText(const std::string& temp_parent, CodePage code_page) {
+  return QStringLiteral("无法创建临时目录：%1").arg(ToQString(temp_parent, code_page));
+}
+
 }  // namespace quillon

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <string>
+
 #include "bytes/byte_notation.h"
+#include "platform/file_ops.h"
 #include "text/codepage.h"
 #include "tools/tool_commands.h"
 
@@ -28,5 +31,19 @@ QString AssembleNotes(const ToolCommandOutput& output, CodePage code_page);
 // before the first) and how to stop it.
 QString AssemblingText(size_t rows);
 QString DisassemblingText(size_t rows);
+
+// A scheme that could not be saved: the report starts with SchemeNotSavedPrefix, so that a
+// later save that works can take it away.
+QString SchemeNotSavedPrefix();
+QString SchemeNotSavedText(const QString& cause);
+QString SchemeCompressionFailureCause();
+
+// A scheme file that gave no scheme, so the defaults are in use; the report starts with
+// SchemeUnusablePrefix.
+QString SchemeUnusablePrefix();
+QString SchemeUnusableText(const FileContent& file);
+
+// The private temporary directory could not be made under temp_parent.
+QString TempDirectoryFailureText(const std::string& temp_parent, CodePage code_page);
 
 }  // namespace quillon

@@ -14,6 +14,7 @@
 
 #include "commands/byte_field_commands.h"
 #include "commands/code_view.h"
+#include "commands/status_texts.h"
 #include "commands/tool_bridge.h"
 #include "commands/tool_job.h"
 #include "controls/color_picker.h"
@@ -114,8 +115,7 @@ void Program::BindEvents() {
 void Program::StartUp(const std::string& temp_parent) {
   m_state.temp = ReserveTempPaths(temp_parent);
   if (m_state.temp.directory.empty()) {
-    m_window->状态条1->ShowText(
-        QStringLiteral("无法创建临时目录：%1").arg(ToQString(temp_parent, m_state.code_page)));
+    m_window->状态条1->ShowText(TempDirectoryFailureText(temp_parent, m_state.code_page));
   } else {
     RemoveAtShutDown(m_state.temp.directory);
   }
