@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/program_folder.h"
 #include "tools/console_runner.h"
 
 extern char** environ;
@@ -40,14 +41,6 @@ std::string Trim(std::string text) {
   return text;
 }
 
-std::string ExecutableFolder() {
-  std::string path(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0) return ".";
-  path.resize(static_cast<size_t>(length));
-  return path.substr(0, path.rfind('/'));
-}
-
 // Runs body with an open display; false when there is none.
 template <typename Body>
 bool WithDisplay(Body body) {
@@ -60,7 +53,7 @@ bool WithDisplay(Body body) {
 
 }  // namespace
 
-std::string QuillonBinaryPath() { return ExecutableFolder() + "/quillon"; }
+std::string QuillonBinaryPath() { return ProgramFolder() + "/quillon"; }
 
 std::optional<pid_t> LaunchProgram(const std::string& program, const LaunchOptions& options) {
   std::map<std::string, std::string> env;

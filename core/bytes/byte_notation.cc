@@ -11,7 +11,6 @@
 #endif
 
 #include "platform/large_buffer.h"
-#include "text/split.h"
 
 namespace quillon {
 
@@ -57,20 +56,6 @@ constexpr std::array<Piece, kLowestPair + 256> kDecimalComma = [] {
     if (magnitude >= 10) piece.text[n++] = static_cast<char>('0' + magnitude / 10 % 10);
     piece.text[n++] = static_cast<char>('0' + magnitude % 10);
     piece.text[n++] = ',';
-    piece.length = static_cast<uint8_t>(n);
-  }
-  return table;
-}();
-
-// Hexadecimal text of 0..255 without leading zeros and a trailing " ".
-constexpr std::array<Piece, 256> kHexSpace = [] {
-  std::array<Piece, 256> table{};
-  for (int v = 0; v < 256; ++v) {
-    Piece& piece = table[v];
-    int n = 0;
-    if (v >= 16) piece.text[n++] = kHexDigits[v >> 4];
-    piece.text[n++] = kHexDigits[v & 15];
-    piece.text[n++] = ' ';
     piece.length = static_cast<uint8_t>(n);
   }
   return table;
@@ -131,20 +116,6 @@ size_t WriteDecimal(int32_t value, char* out) {
   return length;
 }
 
-// Writes the 32-bit pattern of value in upper-case hexadecimal; at most 8 characters.
-size_t WriteHex(uint32_t value, char* out) {
-  char reversed[8];
-  size_t count = 0;
-  do {
-    reversed[count++] = kHexDigits[value & 15];
-    value >>= 4;
-  } while (value != 0);
-  for (size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
-  return count;
-}
-
-bool IsBrace(unsigned char b) { return b == '{' || b == '}'; }
-
 // Reads one decimal element a character at a time, each given by its ASCII form
 // ('\0' for a character that has none).
 class DecimalReader {
@@ -201,13 +172,6 @@ class DecimalReader {
                               (digits >> 24));
 }
 
-// The value of n ASCII digits at p, wrapping like ParseDecimalElement.
-int32_t LongDigitsValue(const char* p, size_t n) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < n; ++i) value = value * 10 + static_cast<uint32_t>(p[i] - '0');
-  return static_cast<int32_t>(value);
-}
-
 // Marks the commas and the decimal digits among the 64 bytes at p, one bit per byte.
 [[gnu::always_inline]] inline void ClassifyBlock(const char* p, uint64_t* commas,
                                                  uint64_t* digits) {
@@ -240,169 +204,6 @@ int32_t LongDigitsValue(const char* p, size_t n) {
 #endif
 }
 
-// Marks the ASCII spaces and the bytes of 0x80 and above among the 64 bytes at p.
-[[gnu::always_inline]] inline void ClassifyHexBlock(const char* p, uint64_t* spaces,
-                                                    uint64_t* high) {
-#if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi8(' ');
-  uint64_t s = 0;
-  uint64_t h = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    s |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))))
-         << (16 * i);
-    h |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(v))) << (16 * i);
-  }
-  *spaces = s;
-  *high = h;
-#else
-  uint64_t s = 0;
-  uint64_t h = 0;
-  for (int i = 0; i < 64; ++i) {
-    const auto b = static_cast<unsigned char>(p[i]);
-    s |= static_cast<uint64_t>(b == ' ') << i;
-    h |= static_cast<uint64_t>(b >= 0x80) << i;
-  }
-  *spaces = s;
-  *high = h;
-#endif
-}
-
-// The non-ASCII character that begins at text[pos] as it reads once every brace is
-// removed: its ASCII form (or '\0') and, in *consumed, the bytes of text it covers. In
-// UTF-8 a removed brace may stand between the bytes of one sequence, which then join.
-char NonAsciiWithoutBraces(std::string_view text, size_t pos, CodePage cp, size_t* consumed) {
-  if (cp == CodePage::kDoubleByte) {
-    // The second byte belongs to the character even when it is a brace, so nothing joins.
-    return FullWidthToAscii(text, pos, cp, consumed);
-  }
-  char bytes[4];
-  size_t ends[4];
-  size_t count = 0;
-  for (size_t i = pos; count < 4 && i < text.size(); ++i) {
-    if (IsBrace(static_cast<unsigned char>(text[i]))) continue;
-    bytes[count] = text[i];
-    ends[count] = i + 1;
-    ++count;
-  }
-  size_t length = 0;
-  const char c = FullWidthToAscii(std::string_view(bytes, count), 0, cp, &length);
-  *consumed = ends[length - 1] - pos;
-  return c;
-}
-
-// Runs of plain elements such as "53,192,68," are read 64 bytes at a time: the commas of
-// a block are known at once, so no element waits for the one before it to be measured.
-// Starts where an element starts, at least four bytes into the text, and stops before
-// the first byte that is neither a digit nor a comma; gives the position after the last
-// comma it took (pos when it took none).
-template <typename Format>
-size_t ReadPlainElements(std::string_view text, size_t pos, TextSink& out, char** cursor_io) {
-  const char* const data = text.data();
-  char* cursor = *cursor_io;
-  while (text.size() - pos >= 64) {
-    uint64_t commas = 0;
-    uint64_t digits = 0;
-    ClassifyBlock(data + pos, &commas, &digits);
-    const uint64_t other = ~(commas | digits);
-    if (other != 0) commas &= (uint64_t{1} << std::countr_zero(other)) - 1;
-    if (commas == 0) break;
-    cursor = out.Room(cursor, 64 * Format::kMaxChars);  // at most 64 commas
-    const char* const block = data + pos;
-    size_t start = 0;
-    do {
-      const auto comma = static_cast<size_t>(std::countr_zero(commas));
-      const size_t n = comma - start;
-      cursor = Format::Put(
-          n <= 3 ? ShortDigitsValue(block + comma, n) : LongDigitsValue(block + start, n), cursor);
-      start = comma + 1;
-      commas &= commas - 1;
-    } while (commas != 0);
-    pos += start;
-    if (other != 0) break;
-  }
-  *cursor_io = cursor;
-  return pos;
-}
-
-// Writes Format::Put of every value that SplitElements followed by ParseDecimalElement
-// gives, in one pass and without building the elements.
-template <typename Format>
-char* ReadByteSetText(std::string_view text, CodePage cp, TextSink& out, char* cursor) {
-  DecimalReader reader;
-  bool piece_open = false;  // the current element has a character; decides the last one
-  size_t pos = 0;
-  const size_t size = text.size();
-  while (pos < size) {
-    if (reader.AtLead() && pos >= 4 && size - pos >= 64) {
-      const size_t next = ReadPlainElements<Format>(text, pos, out, &cursor);
-      if (next != pos) {
-        pos = next;
-        piece_open = false;
-        continue;
-      }
-    }
-    const auto b = static_cast<unsigned char>(text[pos]);
-    if (b < 0x80) {
-      ++pos;
-      if (IsBrace(b)) continue;
-      if (b == ',') {
-        cursor = Format::Put(reader.Value(), out.Room(cursor));
-        reader = DecimalReader();
-        piece_open = false;
-        continue;
-      }
-      piece_open = true;
-      reader.Feed(static_cast<char>(b));
-      continue;
-    }
-    piece_open = true;
-    size_t consumed = 0;
-    const char c = NonAsciiWithoutBraces(text, pos, cp, &consumed);
-    reader.Feed(c);
-    pos += consumed;
-  }
-  if (piece_open) cursor = Format::Put(reader.Value(), out.Room(cursor));
-  return cursor;
-}
-
-// The byte of each value.
-struct ByteFormat {
-  static constexpr size_t kMaxChars = 1;
-  static char* Put(int32_t value, char* cursor) {
-    *cursor = static_cast<char>(value & 0xFF);
-    return cursor + 1;
-  }
-};
-
-// One hexadecimal group and a space per value.
-struct HexGroupFormat {
-  static constexpr size_t kMaxChars = 9;
-  static char* Put(int32_t value, char* cursor) {
-    // A negative value stands for the byte of its low 8 bits; writing it unreduced would
-    // give a group that reads back as a different byte, or no group at all.
-    const uint32_t bits = static_cast<uint32_t>(value);
-    const uint32_t group = value < 0 ? bits & 0xFF : bits;
-    if (group < 256) return PutPiece(kHexSpace[group], cursor);
-    cursor += WriteHex(group, cursor);
-    *cursor = ' ';
-    return cursor + 1;
-  }
-};
-
-std::string RemoveBraces(std::string_view text, CodePage cp) {
-  std::string rest;
-  rest.reserve(text.size());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const auto b = static_cast<unsigned char>(text[pos]);
-    const size_t length = b < 0x80 ? 1 : CharLength(text, pos, cp);
-    if (!IsBrace(b)) rest.append(text, pos, length);
-    pos += length;
-  }
-  return rest;
-}
-
 // Closes a list written as "{a,b,c," into "{a,b,c}"; an empty list "{" becomes "{}".
 std::string FinishByteSet(TextSink& out, char* cursor) {
   std::string text = out.Finish(cursor);
@@ -415,16 +216,6 @@ std::string FinishByteSet(TextSink& out, char* cursor) {
 }
 
 }  // namespace
-
-bool IsByteSetText(std::string_view text, CodePage cp) {
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const auto b = static_cast<unsigned char>(text[pos]);
-    if (b == ',' || b == '{') return true;
-    pos += b < 0x80 ? 1 : CharLength(text, pos, cp);
-  }
-  return false;
-}
 
 std::string BytesToByteSetText(std::string_view bytes) {
   TextSink out(bytes.size() * 4 + 2);
@@ -449,74 +240,6 @@ std::string BytesToByteSetText(std::string_view bytes) {
   return FinishByteSet(out, cursor);
 }
 
-std::string ByteSetTextToBytes(std::string_view text, CodePage cp) {
-  TextSink out(text.size() / 2 + 1);
-  return out.Finish(ReadByteSetText<ByteFormat>(text, cp, out, out.Start()));
-}
-
-std::string HexTextToByteSetText(std::string_view text, CodePage cp) {
-  // "E1 D8 " gives "225,216,": about four characters for every three.
-  TextSink out(text.size() + text.size() / 3 + 2);
-  char* cursor = out.Start();
-  *cursor++ = '{';
-  const auto* const data = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t size = text.size();
-  int pending = -1;  // the first byte of a pair, while its partner is still to come
-  auto pair = [](int first, int second) {
-    return kDecimalComma[kHexDigitValue[first] * 16 + kHexDigitValue[second] + kLowestPair];
-  };
-  size_t pos = 0;
-  while (pos < size) {
-    if (size - pos >= 64) {
-      // ASCII bytes are characters of their own, so up to the first byte of 0x80 or
-      // above a block pairs its non-space bytes in order, found all at once.
-      uint64_t spaces = 0;
-      uint64_t high = 0;
-      ClassifyHexBlock(text.data() + pos, &spaces, &high);
-      const size_t ascii = high == 0 ? 64 : static_cast<size_t>(std::countr_zero(high));
-      if (ascii != 0) {
-        uint64_t taking = ~spaces;
-        if (ascii < 64) taking &= (uint64_t{1} << ascii) - 1;
-        cursor = out.Room(cursor, 32 * 4);  // at most 32 pairs of four characters
-        const unsigned char* const block = data + pos;
-        if (pending >= 0 && taking != 0) {
-          cursor = PutPiece(pair(pending, block[std::countr_zero(taking)]), cursor);
-          taking &= taking - 1;
-          pending = -1;
-        }
-        while ((taking & (taking - 1)) != 0) {
-          const int first = block[std::countr_zero(taking)];
-          taking &= taking - 1;
-          cursor = PutPiece(pair(first, block[std::countr_zero(taking)]), cursor);
-          taking &= taking - 1;
-        }
-        if (taking != 0) pending = block[std::countr_zero(taking)];
-        pos += ascii;
-        continue;
-      }
-    }
-    const unsigned char b = data[pos];
-    size_t length = 1;
-    if (b == ' ' || (b >= 0x80 && FullWidthToAscii(text, pos, cp, &length) == ' ')) {
-      pos += length;
-      continue;
-    }
-    for (size_t i = 0; i < length; ++i) {
-      if (pending < 0) {
-        pending = data[pos + i];
-      } else {
-        cursor = PutPiece(pair(pending, data[pos + i]), out.Room(cursor));
-        pending = -1;
-      }
-    }
-    pos += length;
-  }
-  if (pending >= 0) {
-    cursor = PutPiece(kDecimalComma[kHexDigitValue[pending] + kLowestPair], out.Room(cursor));
-  }
-  return FinishByteSet(out, cursor);
-}
-
 int32_t HexPairValue(std::string_view digits) {
   uint32_t value = 0;  // wraps like the 32-bit value it stands for
   for (char c : digits) {
@@ -528,25 +251,6 @@ int32_t HexPairValue(std::string_view digits) {
 std::string HexPairToDecimal(std::string_view digits) {
   char text[11];
   return std::string(text, WriteDecimal(HexPairValue(digits), text));
-}
-
-std::string ByteSetTextToHexText(std::string_view text, CodePage cp) {
-  TextSink out(text.size() + 1);
-  std::string hex = out.Finish(ReadByteSetText<HexGroupFormat>(text, cp, out, out.Start()));
-  if (!hex.empty()) hex.pop_back();  // every group ends in a space; the last one goes
-  return hex;
-}
-
-std::string IntToHexText(int32_t value) {
-  char text[8];
-  return std::string(text, WriteHex(static_cast<uint32_t>(value), text));
-}
-
-std::vector<std::string> SplitElements(std::string_view text, CodePage cp) {
-  const std::string rest = RemoveBraces(text, cp);
-  std::vector<std::string> elements;
-  for (std::string_view piece : SplitText(rest, ",", cp)) elements.emplace_back(piece);
-  return elements;
 }
 
 int32_t ParseDecimalElement(std::string_view element, CodePage cp) {
@@ -636,10 +340,11 @@ std::string ElementAt(std::string_view text, size_t start, CodePage cp) {
   return element;
 }
 
-// Plain elements such as "53,192,68," read 64 bytes at a time, as ReadPlainElements reads
-// them, stopping before any element that needs a closer look: an empty one, one of more
-// than three digits, or one above 255. Starts where an element starts, at least four bytes
-// into the text; gives the position after the last comma it took.
+// Plain elements such as "53,192,68," read 64 bytes at a time: the commas of a block are
+// known at once, so no element waits for the one before it to be measured. Stops before any element
+// that needs a closer look: an empty one, one of more than three digits, or one above 255. Starts
+// where an element starts, at least four bytes into the text; gives the position after the last
+// comma it took.
 size_t ReadPlainBytes(std::string_view text, size_t pos, TextSink& out, char** cursor_io) {
   const char* const data = text.data();
   char* cursor = *cursor_io;

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "text/codepage.h"
 
@@ -12,22 +11,10 @@ namespace quillon {
 // Two ways of writing bytes as text:
 //   ByteSetText  decimal values between braces, "{53,192,68,54,195}";
 //   HexByteText  hexadecimal pairs, "35 C0 44 36 C3".
-// Every text converts to something; nothing here reports an error. Marks (braces,
-// commas, spaces) count only where a character of the code page begins.
-
-// True when the text holds an ASCII "," or "{"; every other text, the empty one
-// included, is HexByteText.
-bool IsByteSetText(std::string_view text, CodePage cp);
+// Marks (braces, commas, spaces) count only where a character of the code page begins.
 
 // "{" + the unsigned decimal value of each byte, comma-separated + "}".
 std::string BytesToByteSetText(std::string_view bytes);
-
-// Reads each element of SplitElements with ParseDecimalElement and keeps its low 8 bits.
-std::string ByteSetTextToBytes(std::string_view text, CodePage cp);
-
-// Drops ASCII and full-width spaces, pairs the remaining bytes from the start and writes
-// HexPairToDecimal of each pair (or of the odd last byte) as a ByteSetText.
-std::string HexTextToByteSetText(std::string_view text, CodePage cp);
 
 // value = value * 16 + digit for each byte, where a byte that is no hexadecimal digit
 // counts as -2 ("G" gives "-2", "1G" gives "14"). Signed decimal text; "" gives "0".
@@ -35,26 +22,13 @@ std::string HexPairToDecimal(std::string_view digits);
 // The value that HexPairToDecimal writes, as a number.
 int32_t HexPairValue(std::string_view digits);
 
-// One upper-case hexadecimal group per element, separated by single spaces. Values are
-// not reduced to a byte ("300" gives "12C"), except that a negative value is written as
-// its low 8 bits ("-1" gives "FF"), the same byte that ByteSetTextToBytes reads.
-std::string ByteSetTextToHexText(std::string_view text, CodePage cp);
-
-// Upper-case hexadecimal digits without leading zeros; 0 gives "0". A negative value
-// is written as its 32-bit two's complement.
-std::string IntToHexText(int32_t value);
-
-// Removes every "{" and "}", then cuts the rest at every "," by the SplitText rule: a
-// leading or doubled comma gives an empty element, a trailing comma adds none.
-std::vector<std::string> SplitElements(std::string_view text, CodePage cp);
-
 // Lenient decimal: leading white space, an optional sign, then digits up to the first
 // non-digit; full-width digits, signs and space count as ASCII. No digits give 0. The
 // value wraps modulo 2^32.
 int32_t ParseDecimalElement(std::string_view element, CodePage cp);
 
-// The byte field as the commands read it. Unlike the lenient readers above, this reading
-// refuses a text that does not plainly stand for bytes, and names what is wrong.
+// The byte field as the commands read it. Unlike the lenient ParseDecimalElement, this
+// reading refuses a text that does not plainly stand for bytes, and names what is wrong.
 //
 // A byte set is a text holding ",", "{", "，" or "｛". Braces, ASCII or full-width, are
 // ignored wherever they stand; "," and "，" separate elements; a trailing separator adds

@@ -55,17 +55,7 @@ const std::string& HexTextOfSize(size_t size) {
   return text;
 }
 
-void BM_ByteSetTextToBytes(benchmark::State& state) {
-  const std::string& text = ByteSetTextOfSize(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) {
-    std::string bytes = ByteSetTextToBytes(text, kCodePage);
-    benchmark::DoNotOptimize(bytes.data());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
-BENCHMARK(BM_ByteSetTextToBytes)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
-
-// Counted on the text it writes, so that all four conversions compare per text byte.
+// Counted on the text it writes, so that it compares with the readers per text byte.
 void BM_BytesToByteSetText(benchmark::State& state) {
   const std::string& bytes = RandomBytes(static_cast<size_t>(state.range(0)));
   int64_t written = 0;
@@ -78,28 +68,7 @@ void BM_BytesToByteSetText(benchmark::State& state) {
 }
 BENCHMARK(BM_BytesToByteSetText)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
 
-void BM_HexTextToByteSetText(benchmark::State& state) {
-  const std::string& text = HexTextOfSize(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) {
-    std::string byte_set = HexTextToByteSetText(text, kCodePage);
-    benchmark::DoNotOptimize(byte_set.data());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
-BENCHMARK(BM_HexTextToByteSetText)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
-
-void BM_ByteSetTextToHexText(benchmark::State& state) {
-  const std::string& text = ByteSetTextOfSize(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) {
-    std::string hex = ByteSetTextToHexText(text, kCodePage);
-    benchmark::DoNotOptimize(hex.data());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
-BENCHMARK(BM_ByteSetTextToHexText)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
-
-// The byte field's checked reading, against the lenient readers above on the same texts:
-// the difference is what the check costs. The texts end at a whole element or group.
+// The byte field's checked reading. The texts end at a whole element or group.
 const std::string& WholeByteSetTextOfSize(size_t size) {
   static std::map<size_t, std::string> cache;
   std::string& text = cache[size];
@@ -130,17 +99,6 @@ void BM_ReadByteFieldByteSet(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadByteFieldByteSet)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
-
-// What Disassemble did with a hex text before the check: two lenient passes.
-void BM_HexTextToBytesLenient(benchmark::State& state) {
-  const std::string& text = WholeHexTextOfSize(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) {
-    std::string bytes = ByteSetTextToBytes(HexTextToByteSetText(text, kCodePage), kCodePage);
-    benchmark::DoNotOptimize(bytes.data());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
-BENCHMARK(BM_HexTextToBytesLenient)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMillisecond);
 
 void BM_ReadByteFieldHex(benchmark::State& state) {
   const std::string& text = WholeHexTextOfSize(static_cast<size_t>(state.range(0)));

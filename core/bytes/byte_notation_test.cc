@@ -69,7 +69,7 @@ TEST(ByteNotationTest, BytesToByteSetText) {
   const std::string text = BytesToByteSetText(all);
   EXPECT_EQ(text.substr(0, 12), "{0,1,2,3,4,5");
   EXPECT_EQ(text.substr(text.size() - 9), ",254,255}");
-  for (CodePage cp : kBothCodePages) EXPECT_EQ(ByteSetTextToBytes(text, cp), all);
+  for (CodePage cp : kBothCodePages) EXPECT_EQ(ReadByteField(text, cp).bytes, all);
 }
 
 // Megabytes of output pass through many buffer flushes and the large-buffer path.
@@ -80,130 +80,11 @@ TEST(ByteNotationTest, LargeTextsRoundTrip) {
   const std::string text = BytesToByteSetText(bytes);
   ASSERT_EQ(text.front(), '{');
   ASSERT_EQ(text.back(), '}');
-  EXPECT_EQ(ByteSetTextToBytes(text, CodePage::kUtf8), bytes);
+  EXPECT_EQ(ReadByteField(text, CodePage::kUtf8).bytes, bytes);
 
-  const std::string hex = ByteSetTextToHexText(text, CodePage::kUtf8);
-  std::string expected_hex;
-  for (char b : bytes) {
-    if (!expected_hex.empty()) expected_hex.push_back(' ');
-    expected_hex += IntToHexText(static_cast<unsigned char>(b));
-  }
-  EXPECT_EQ(hex, expected_hex);
-}
-
-TEST(ByteNotationTest, ByteSetTextToBytes) {
-  struct Case {
-    std::string_view text;
-    std::string bytes;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"{}", ""},
-      {"{53,192,68,54,195}", Bytes({0x35, 0xC0, 0x44, 0x36, 0xC3})},
-      {"53,192", Bytes({0x35, 0xC0})},
-      {"{ 53 , 192 }", Bytes({0x35, 0xC0})},
-      {"{ 53 ,\r\n192 }", Bytes({0x35, 0xC0})},
-      {"{\t\v\f7}", Bytes({7})},
-      {"{1,,2}", Bytes({1, 0, 2})},
-      {"{,1}", Bytes({0, 1})},
-      {"{1,2,}", Bytes({1, 2})},
-      {"{,}", Bytes({0})},
-      {"{300,-1,256}", Bytes({0x2C, 0xFF, 0x00})},
-      {"{abc,12abc}", Bytes({0, 12})},
-      {"{53 192}", Bytes({0x35})},
-      {"{5{3}}", Bytes({0x35})},  // braces go wherever they stand
-      {"1,{}", Bytes({1})},       // the brace-only tail is an empty remainder, no element
-      {"{4294967296,4294967553,-2147483649}", Bytes({0x00, 0x01, 0xFF})},
-      {"｛53,192,68,54,195｝", Bytes({0x00, 0xC0, 0x44, 0x36, 0xC3})},
-      {"{53，192}", Bytes({0x35})},
-      {"{５３}", Bytes({0x35})},
-      {"{　５３,－１,＋９}", Bytes({0x35, 0xFF, 0x09})},
-  };
-  for (const Case& c : cases) {
-    for (CodePage cp : kBothCodePages) {
-      EXPECT_EQ(ByteSetTextToBytes(Local(c.text, cp), cp), c.bytes)
-          << c.text << " cp " << static_cast<int>(cp);
-    }
-  }
-}
-
-TEST(ByteNotationTest, ByteSetTextToHexText) {
-  struct Case {
-    std::string_view text;
-    std::string_view hex;
-  };
-  const Case cases[] = {
-      {"{53,192,68,54,195}", "35 C0 44 36 C3"},
-      {"{5,10,255}", "5 A FF"},
-      {"{0}", "0"},
-      {"{300}", "12C"},
-      {"{}", ""},
-      {"", ""},
-      {"{,}", "0"},
-      {"{1,,2}", "1 0 2"},
-      {"{2147483647}", "7FFFFFFF"},
-      {"｛53｝", "0"},
-      {"{５３,１２}", "35 C"},
-      // Negative values are written as the byte they stand for, never as an empty group.
-      {"{-1}", "FF"},
-      {"{-16}", "F0"},
-      {"{-256}", "0"},
-      {"{1,-1,2}", "1 FF 2"},
-      {"{4294967295}", "FF"},  // wraps to -1
-      {"{2147483903}", "FF"},  // wraps to INT32_MIN + 255
-      {"{－１}", "FF"},
-  };
-  for (const Case& c : cases) {
-    for (CodePage cp : kBothCodePages) {
-      EXPECT_EQ(ByteSetTextToHexText(Local(c.text, cp), cp), c.hex)
-          << c.text << " cp " << static_cast<int>(cp);
-    }
-  }
-}
-
-TEST(ByteNotationTest, HexGroupOfOneElementReadsBackAsTheSameByte) {
-  for (int v = -300; v <= 300; ++v) {
-    const std::string text = "{" + std::to_string(v) + "}";
-    for (CodePage cp : kBothCodePages) {
-      const std::string hex = ByteSetTextToHexText(text, cp);
-      ASSERT_FALSE(hex.empty()) << text;
-      if (v < 256) {
-        EXPECT_EQ(ByteSetTextToBytes(HexTextToByteSetText(hex, cp), cp),
-                  ByteSetTextToBytes(text, cp))
-            << text << " -> " << hex;
-      }
-    }
-  }
-}
-
-TEST(ByteNotationTest, HexTextToByteSetText) {
-  struct Case {
-    std::string_view text;
-    std::string_view byte_set;
-  };
-  const Case cases[] = {
-      {"E1 D8 53 A8 C3", "{225,216,83,168,195}"},
-      {"e1d8", "{225,216}"},
-      {"", "{}"},
-      {"   ", "{}"},
-      {"ABC", "{171,12}"},
-      {"5 A", "{90}"},
-      {"E 1D8", "{225,216}"},
-      {"5 A FF", "{90,255}"},
-      {"E1　D8", "{225,216}"},
-      {"　", "{}"},
-      {"G", "{-2}"},
-      {"1G", "{14}"},
-      {"GG", "{-34}"},
-      {"E1\tD8", "{225,-19,8}"},  // a tab is no space and takes part in the pairing
-      {"E1\r\nD8", "{225,-34,216}"},
-  };
-  for (const Case& c : cases) {
-    for (CodePage cp : kBothCodePages) {
-      EXPECT_EQ(HexTextToByteSetText(Local(c.text, cp), cp), c.byte_set)
-          << c.text << " cp " << static_cast<int>(cp);
-    }
-  }
+  const std::string hex = BytesToHexText(bytes);
+  ASSERT_EQ(hex.size(), bytes.size() * 3 - 1);
+  EXPECT_EQ(ReadByteField(hex, CodePage::kUtf8).bytes, bytes);
 }
 
 TEST(ByteNotationTest, HexPairToDecimal) {
@@ -217,69 +98,6 @@ TEST(ByteNotationTest, HexPairToDecimal) {
       {"GG", "-34"}, {"G1", "-31"}, {"g", "-2"},   {"\x81", "-2"},
   };
   for (const Case& c : cases) EXPECT_EQ(HexPairToDecimal(c.digits), c.decimal) << c.digits;
-}
-
-TEST(ByteNotationTest, IntToHexText) {
-  struct Case {
-    int32_t value;
-    std::string_view hex;
-  };
-  const Case cases[] = {
-      {0, "0"},         {5, "5"},
-      {10, "A"},        {15, "F"},
-      {16, "10"},       {255, "FF"},
-      {256, "100"},     {300, "12C"},
-      {0xABCD, "ABCD"}, {INT32_MAX, "7FFFFFFF"},
-      {-1, "FFFFFFFF"}, {INT32_MIN, "80000000"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IntToHexText(c.value), c.hex) << c.value;
-}
-
-TEST(ByteNotationTest, IsByteSetText) {
-  struct Case {
-    std::string_view text;
-    bool is_byte_set;
-  };
-  const Case cases[] = {
-      {"{144}", true}, {"{}", true},      {"1,2", true},    {"53}", false},    {"E1 D8", false},
-      {"", false},     {"｛53｝", false}, {"53，1", false}, {"５，３", false}, {"E1　D8", false},
-  };
-  for (const Case& c : cases) {
-    for (CodePage cp : kBothCodePages) {
-      EXPECT_EQ(IsByteSetText(Local(c.text, cp), cp), c.is_byte_set)
-          << c.text << " cp " << static_cast<int>(cp);
-    }
-  }
-}
-
-TEST(ByteNotationTest, SplitElements) {
-  using Elements = std::vector<std::string>;
-  struct Case {
-    std::string_view text;
-    Elements elements;
-  };
-  const Case cases[] = {
-      {"", {}},
-      {"{}", {}},
-      {"{{}}", {}},
-      {"{53}", {"53"}},
-      {"{1,,2}", {"1", "", "2"}},
-      {"{,1}", {"", "1"}},
-      {"{1,2,}", {"1", "2"}},
-      {"{,}", {""}},
-      {"{53 192}", {"53 192"}},
-      {"a{b}c,d", {"abc", "d"}},
-      {"｛53,1｝", {"｛53", "1｝"}},
-      {"{53，192}", {"53，192"}},
-  };
-  for (const Case& c : cases) {
-    for (CodePage cp : kBothCodePages) {
-      Elements expected;
-      for (const std::string& e : c.elements) expected.push_back(Local(e, cp));
-      EXPECT_EQ(SplitElements(Local(c.text, cp), cp), expected)
-          << c.text << " cp " << static_cast<int>(cp);
-    }
-  }
 }
 
 TEST(ByteNotationTest, ParseDecimalElement) {
@@ -317,113 +135,6 @@ TEST(ByteNotationTest, ParseDecimalElement) {
     for (CodePage cp : kBothCodePages) {
       EXPECT_EQ(ParseDecimalElement(Local(c.element, cp), cp), c.value)
           << c.element << " cp " << static_cast<int>(cp);
-    }
-  }
-}
-
-// A double-byte character whose second byte is a mark is one character, not a mark.
-TEST(ByteNotationTest, TrailingByteIsNoMarkInDoubleByteCodePage) {
-  const CodePage gbk = CodePage::kDoubleByte;
-  EXPECT_FALSE(IsByteSetText("\x81,", gbk));
-  EXPECT_FALSE(IsByteSetText("\x81{", gbk));
-  EXPECT_EQ(SplitElements("1\x81,2,3", gbk), (std::vector<std::string>{"1\x81,2", "3"}));
-  EXPECT_EQ(SplitElements("{5\x81{}", gbk), (std::vector<std::string>{"5\x81{"}));
-  EXPECT_EQ(ByteSetTextToBytes("{1\x81,2,3}", gbk), Bytes({1, 3}));
-  EXPECT_EQ(ByteSetTextToHexText("{1\x81,2,3}", gbk), "1 3");
-  // 0x81 0x20 is one character, so its space stays and pairs: -2 * 16 - 2.
-  EXPECT_EQ(HexTextToByteSetText("\x81 ", gbk), "{-34}");
-
-  // In UTF-8 the same bytes are no character, and every mark counts.
-  const CodePage utf8 = CodePage::kUtf8;
-  EXPECT_TRUE(IsByteSetText("\x81,", utf8));
-  EXPECT_TRUE(IsByteSetText("\x81{", utf8));
-  EXPECT_EQ(ByteSetTextToBytes("{1\x81,2,3}", utf8), Bytes({1, 2, 3}));
-  EXPECT_EQ(HexTextToByteSetText("\x81 ", utf8), "{-2}");
-}
-
-// A brace between the bytes of a UTF-8 sequence is removed before the elements are read,
-// so the bytes on either side join into one character.
-TEST(ByteNotationTest, RemovedBraceJoinsUtf8Sequence) {
-  const CodePage utf8 = CodePage::kUtf8;
-  const std::string text = "{\xEF\xBC{\x95\xEF}\xBC\x93,1}";  // "５" and "３" cut by braces
-  EXPECT_EQ(SplitElements(text, utf8), (std::vector<std::string>{"５３", "1"}));
-  EXPECT_EQ(ByteSetTextToBytes(text, utf8), Bytes({53, 1}));
-  EXPECT_EQ(ByteSetTextToHexText(text, utf8), "35 1");
-}
-
-// The readers go through the text once without building the elements; they must give
-// what SplitElements followed by ParseDecimalElement gives.
-TEST(ByteNotationTest, ReadersAgreeWithElementByElementReading) {
-  static const std::string_view kPieces[] = {
-      "{", "}", ",", " ", "\t", "0", "1", "7", "9", "-", "+", "a",
-      // GBK full-width forms
-      "\xA3\xB5", "\xA3\xAD", "\xA1\xA1", "\xA3\xAC", "\xA3\xFB",
-      // UTF-8 full-width forms
-      "\xEF\xBC\x95", "\xEF\xBC\x8D", "\xE3\x80\x80",
-      // loose lead and trailing bytes
-      "\xEF", "\xBC", "\x95", "\x81", "\xE3", "\x80",
-      // runs of plain elements, long enough for the readers' block path
-      "53,192,68,54,195,", "0,1,22,255,", "4294967296,", "1234,", "7,8,9,10,11,12,13,"};
-
-  std::mt19937 random(12345);
-  std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
-  std::uniform_int_distribution<int> length(0, 40);
-  for (int round = 0; round < 20000; ++round) {
-    std::string text;
-    for (int n = length(random); n > 0; --n) text.append(kPieces[pick(random)]);
-    for (CodePage cp : kBothCodePages) {
-      std::string bytes;
-      std::string hex;
-      for (const std::string& element : SplitElements(text, cp)) {
-        const int32_t value = ParseDecimalElement(element, cp);
-        bytes.push_back(static_cast<char>(value & 0xFF));
-        if (bytes.size() > 1) hex.push_back(' ');
-        hex += IntToHexText(value < 0 ? value & 0xFF : value);
-      }
-      ASSERT_EQ(ByteSetTextToBytes(text, cp), bytes) << text << " cp " << static_cast<int>(cp);
-      ASSERT_EQ(ByteSetTextToHexText(text, cp), hex) << text << " cp " << static_cast<int>(cp);
-    }
-  }
-}
-
-// The hex reader pairs whole blocks at a time; it must give what the plain rule gives:
-// drop every ASCII or full-width space, pair the remaining bytes, HexPairToDecimal each.
-TEST(ByteNotationTest, HexReaderAgreesWithPlainRule) {
-  static const std::string_view kPieces[] = {"E1",
-                                             "d8",
-                                             "5",
-                                             " ",
-                                             "  ",
-                                             "G",
-                                             "\t",
-                                             "\r\n",
-                                             "\xA1\xA1",
-                                             "\xE3\x80\x80",
-                                             "\x81",
-                                             "\x81 ",
-                                             "E1 D8 53 A8 C3 35 C0 44 36 C3 ",
-                                             "0123456789abcdefABCDEF"};
-  std::mt19937 random(54321);
-  std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
-  std::uniform_int_distribution<int> length(0, 60);
-  for (int round = 0; round < 5000; ++round) {
-    std::string text;
-    for (int n = length(random); n > 0; --n) text.append(kPieces[pick(random)]);
-    for (CodePage cp : kBothCodePages) {
-      std::string kept;
-      for (size_t pos = 0; pos < text.size();) {
-        size_t char_length = 0;
-        const bool space = text[pos] == ' ' || FullWidthToAscii(text, pos, cp, &char_length) == ' ';
-        if (!space) kept.append(text, pos, char_length);
-        pos += text[pos] == ' ' ? 1 : char_length;
-      }
-      std::string expected = "{";
-      for (size_t pos = 0; pos < kept.size(); pos += 2) {
-        if (pos != 0) expected += ',';
-        expected += HexPairToDecimal(std::string_view(kept).substr(pos, 2));
-      }
-      expected += '}';
-      ASSERT_EQ(HexTextToByteSetText(text, cp), expected) << text << " cp " << static_cast<int>(cp);
     }
   }
 }

@@ -28,17 +28,9 @@ std::string TempPathReserver::Reserve(const std::string& directory, uint32_t tic
   return path;
 }
 
-std::string TempPathReserver::Reserve(const std::string& directory) {
-  return Reserve(directory, TickCount(), [](const std::string& path) { return PathExists(path); });
-}
-
 TempPathReserver& ProcessTempPathReserver() {
   static TempPathReserver reserver;
   return reserver;
-}
-
-std::string ReserveTempPath(const std::string& directory) {
-  return ProcessTempPathReserver().Reserve(directory);
 }
 
 TempPaths ReservePair(const std::string& directory, TempPathReserver& reserver,

@@ -15,8 +15,6 @@ class TempPathReserver {
   using ExistsTest = std::function<bool(const std::string& path)>;
 
   std::string Reserve(const std::string& directory, uint32_t tick, const ExistsTest& exists);
-  // With the platform's tick count and existence test.
-  std::string Reserve(const std::string& directory);
 
   uint32_t Count() const { return m_count; }
 
@@ -26,9 +24,6 @@ class TempPathReserver {
 
 // The process's reserver: its counter counts every reservation of the process.
 TempPathReserver& ProcessTempPathReserver();
-
-// A name in directory from the process's reserver.
-std::string ReserveTempPath(const std::string& directory);
 
 // The two paths the commands use, inside one private directory of this process.
 struct TempPaths {

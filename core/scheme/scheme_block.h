@@ -25,7 +25,7 @@ std::string PackSchemeBlock(std::string_view data);
 // Memory grows with the data actually produced, never with the stored length.
 std::string UnpackSchemeBlock(std::string_view block);
 
-// The built-in scheme's block, 90 bytes.
+// The built-in scheme's block: DefaultSchemeText packed, 90 bytes.
 std::string_view DefaultSchemeBlock();
 
 }  // namespace quillon

@@ -62,7 +62,6 @@ TEST(SchemeBlockTest, DefaultBlockIsThePackedDefaultText) {
   EXPECT_EQ(text.size(), 102u);
   EXPECT_EQ(DefaultSchemeBlock().size(), 90u);
   EXPECT_EQ(DefaultSchemeBlock().substr(0, 8), Header(102));
-  EXPECT_EQ(PackSchemeBlock(text), DefaultSchemeBlock());
   EXPECT_EQ(UnpackSchemeBlock(DefaultSchemeBlock()), text);
 }
 

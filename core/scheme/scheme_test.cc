@@ -20,17 +20,17 @@ std::vector<int> Colours(const ParsedScheme& scheme) {
   return out;
 }
 
-const std::vector<int> kDefaultColours = {65535, 65280,   33023,   8429696,  16711935, 2499614,
-                                          255,   2499614, 8421504, 16777215, 16744576, 16776960};
+// The values themselves are pinned by the default scheme text in scheme_block_test.cc.
+std::vector<int> DefaultColours() {
+  const SchemeColours colours = DefaultSchemeColours();
+  return std::vector<int>(colours.begin(), colours.end());
+}
 
 TEST(SchemeTest, SlotTable) {
   ASSERT_EQ(kSchemeSlots.size(), 12u);
-  std::vector<int> defaults;
   for (size_t i = 0; i < kSchemeSlots.size(); ++i) {
     EXPECT_EQ(kSchemeSlots[i].slot, static_cast<int>(i) + 1);
-    defaults.push_back(kSchemeSlots[i].default_colour);
   }
-  EXPECT_EQ(defaults, kDefaultColours);
   EXPECT_EQ(kSchemeSlots[0].picker, "寄存器");
   EXPECT_EQ(kSchemeSlots[5].picker, "背景颜色");
   EXPECT_EQ(kSchemeSlots[11].picker, "光标颜色");
@@ -71,7 +71,7 @@ TEST(SchemeTest, ParseSchemeText) {
   std::vector<int> thirteen;
   for (int i = 1; i <= 12; ++i) thirteen.push_back(i);
   const ParseCase cases[] = {
-      {"default", DefaultSchemeText(), kDefaultColours, "Fixedsys", 12},
+      {"default", DefaultSchemeText(), DefaultColours(), "Fixedsys", 12},
       {"short first line", "255,0,16777215\r\nArial,9", first_three, "Arial", 9},
       {"lenient fields", "  255abc,,\t7\r\nArial,9", lenient, "Arial", 9},
       {"low 24 bits", "-1,305419896\r\nArial,9", masked, "Arial", 9},

@@ -4,29 +4,11 @@
 #include <cctype>
 #include <string>
 
+#include "text/gbk_text.h"
+
 namespace quillon {
 
 namespace {
-
-size_t Utf8SequenceLength(std::string_view text, size_t pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  size_t want = 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    want = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    want = 3;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    want = 4;
-  } else {
-    return 1;
-  }
-  if (pos + want > text.size()) return 1;
-  for (size_t i = 1; i < want; ++i) {
-    const auto c = static_cast<unsigned char>(text[pos + i]);
-    if ((c & 0xC0) != 0x80) return 1;
-  }
-  return want;
-}
 
 std::string Normalised(std::string_view name) {
   std::string out;
@@ -39,11 +21,40 @@ std::string Normalised(std::string_view name) {
 
 }  // namespace
 
+size_t Utf8SequenceLength(std::string_view text, size_t pos) {
+  if (pos >= text.size()) return 0;
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  unsigned char low = 0x80;   // bounds of the second byte, which rule out overlong forms,
+  unsigned char high = 0xBF;  // surrogates and values past U+10FFFF
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (length > text.size() - pos) return 0;
+  const auto second = static_cast<unsigned char>(text[pos + 1]);
+  if (second < low || second > high) return 0;
+  for (size_t k = 2; k < length; ++k) {
+    if ((static_cast<unsigned char>(text[pos + k]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
 size_t CharLength(std::string_view text, size_t pos, CodePage code_page) {
   if (pos >= text.size()) return 0;
   const auto lead = static_cast<unsigned char>(text[pos]);
   if (lead < 0x80) return 1;
-  if (code_page == CodePage::kUtf8) return Utf8SequenceLength(text, pos);
+  if (code_page == CodePage::kUtf8) return std::max<size_t>(Utf8SequenceLength(text, pos), 1);
   return pos + 1 < text.size() ? 2 : 1;
 }
 

@@ -37,16 +37,29 @@ TEST(SystemCodePageWin32Test, ChineseWindowsGivesTheDoubleByteRuleOnRealGbkBytes
   ASSERT_EQ(brace_trail,
             "\x81\x7B"
             "53");
-  EXPECT_FALSE(IsByteSetText(brace_trail, cp));
-  EXPECT_TRUE(IsByteSetText(brace_trail, CodePage::kUtf8));  // what a byte-wise rule sees
+  EXPECT_FALSE(IsByteFieldByteSet(brace_trail, cp));
+  EXPECT_TRUE(IsByteFieldByteSet(brace_trail, CodePage::kUtf8));  // what a byte-wise rule sees
 
-  const std::vector<std::string> elements = SplitElements(Ansi(L"{亇1,５３,－1}"), cp);
-  ASSERT_EQ(elements.size(), 3u);
-  EXPECT_EQ(elements[0], Ansi(L"亇1"));  // the "}" inside 亇 is not a brace
-  EXPECT_EQ(ParseDecimalElement(elements[1], cp), 53);
-  EXPECT_EQ(ParseDecimalElement(elements[2], cp), -1);
-  EXPECT_EQ(ByteSetTextToBytes(Ansi(L"｛你好,５３,２５５"), cp), std::string("\x00\x35\xFF", 3));
-  EXPECT_EQ(HexTextToByteSetText(Ansi(L"E1　D8"), cp), "{225,216}");
+  // The "}" inside 亇 is no brace, so the element is refused as it stands, named in
+  // characters of the code page.
+  const ByteFieldReading inside = ReadByteField(Ansi(L"{亇1,５３,－1}"), cp);
+  EXPECT_EQ(inside.fault, ByteFieldFault::kBadElement);
+  EXPECT_EQ(inside.place, 1u);
+  EXPECT_EQ(inside.what, Ansi(L"亇1"));
+  EXPECT_EQ(ParseDecimalElement(Ansi(L"５３"), cp), 53);
+  EXPECT_EQ(ParseDecimalElement(Ansi(L"－1"), cp), -1);
+
+  const ByteFieldReading set = ReadByteField(Ansi(L"｛５３,２５５，－1｝"), cp);
+  ASSERT_TRUE(set.Ok());
+  EXPECT_EQ(set.bytes, "\x35\xFF\xFF");
+  const ByteFieldReading hex = ReadByteField(Ansi(L"E1　D8"), cp);
+  ASSERT_TRUE(hex.Ok());
+  EXPECT_EQ(hex.bytes, "\xE1\xD8");
+  // A GBK character in hex text is one character, named whole at its place.
+  const ByteFieldReading bad = ReadByteField(Ansi(L"E1 你D8"), cp);
+  EXPECT_EQ(bad.fault, ByteFieldFault::kBadCharacter);
+  EXPECT_EQ(bad.place, 4u);
+  EXPECT_EQ(bad.what, Ansi(L"你"));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/gbk_text.h"
+
 namespace quillon {
 namespace {
 
@@ -23,6 +25,36 @@ TEST(CodePageTest, CharLengthUtf8) {
   EXPECT_EQ(CharLength(text, 4, CodePage::kUtf8), 4u);
   EXPECT_EQ(CharLength(text, 8, CodePage::kUtf8), 1u);  // truncated sequence: byte by byte
   EXPECT_EQ(CharLength("\x80,", 0, CodePage::kUtf8), 1u);
+}
+
+// CharLength and IsValidUtf8 take the same sequences as characters: an overlong form, a
+// surrogate or a value past U+10FFFF is no character, so it counts one byte at a time.
+TEST(CodePageTest, CharLengthTakesOnlyWellFormedUtf8) {
+  struct Case {
+    std::string_view text;
+    bool well_formed;
+  };
+  const Case cases[] = {
+      {"\xC3\xA9", true},           // U+00E9
+      {"\xC1\xBF", false},          // overlong U+007F
+      {"\xE0\xA0\x80", true},       // U+0800
+      {"\xE0\x9F\xBF", false},      // overlong U+07FF
+      {"\xED\x9F\xBF", true},       // U+D7FF
+      {"\xED\xA0\x80", false},      // surrogate U+D800
+      {"\xEF\xBF\xBF", true},       // U+FFFF
+      {"\xF0\x90\x80\x80", true},   // U+10000
+      {"\xF0\x8F\xBF\xBF", false},  // overlong U+FFFF
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"\xF4\x90\x80\x80", false},  // U+110000
+      {"\xF5\x80\x80\x80", false},  // no lead byte
+      {"\xE4\xBD\x41", false},      // a continuation byte missing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    EXPECT_EQ(IsValidUtf8(c.text), c.well_formed);
+    EXPECT_EQ(CharLength(c.text, 0, CodePage::kUtf8), c.well_formed ? c.text.size() : 1u);
+    EXPECT_EQ(Utf8SequenceLength(c.text, 0), c.well_formed ? c.text.size() : 0u);
+  }
 }
 
 TEST(CodePageTest, FullWidthForms) {

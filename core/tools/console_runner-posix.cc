@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -169,6 +170,23 @@ bool Drain(int fd, bool cut_at_zero, bool& cut, size_t& total, const Take& take)
 
 }  // namespace
 
+ToolCancel::ToolCancel() : m_handle(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+ToolCancel::~ToolCancel() {
+  if (m_handle >= 0) ::close(static_cast<int>(m_handle));
+}
+
+void ToolCancel::Cancel() {
+  const uint64_t one = 1;
+  while (::write(static_cast<int>(m_handle), &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+bool ToolCancel::Cancelled() const {
+  pollfd fd = {static_cast<int>(m_handle), POLLIN, 0};
+  return ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
+}
+
 struct ConsoleToolRun::Process {
   pid_t pid = 0;
   Fd out_read;
@@ -205,6 +223,10 @@ ConsoleToolRun::ConsoleToolRun(const std::vector<std::string>& arguments,
   }
   if (g_stopping.load()) {
     m_result.start_error = ECANCELED;
+    return;
+  }
+  if (m_options.cancel && m_options.cancel->Cancelled()) {
+    m_result.cancelled = true;
     return;
   }
   auto process = std::make_unique<Process>();
@@ -283,9 +305,13 @@ ConsoleToolResult ConsoleToolRun::Finish() {
     int timeout = static_cast<int>(std::min<long long>(left, 1'000'000));
     if (!p.reaped && !p.exit_fd.valid()) timeout = std::min(timeout, 5);
 
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t count = 0;
-    int out_index = -1, err_index = -1, exit_index = -1;
+    int out_index = -1, err_index = -1, exit_index = -1, cancel_index = -1;
+    if (m_options.cancel) {
+      cancel_index = static_cast<int>(count);
+      fds[count++] = {static_cast<int>(m_options.cancel->WaitHandle()), POLLIN, 0};
+    }
     if (p.out_read.valid()) {
       out_index = static_cast<int>(count);
       fds[count++] = {p.out_read.get(), POLLIN, 0};
@@ -302,6 +328,11 @@ ConsoleToolResult ConsoleToolRun::Finish() {
       // EINTR, or a passing shortage (ENOMEM): try again; the time limit still holds.
       if (errno != EINTR) ::usleep(1000);
       continue;
+    }
+    if (cancel_index >= 0 && fds[cancel_index].revents != 0) {
+      m_result.cancelled = true;
+      stop = true;
+      break;
     }
     if (out_index >= 0 && fds[out_index].revents != 0 &&
         !Drain(p.out_read.get(), true, out_cut, total, keep_output)) {

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/windows_text-win32.h"
 #include "tools/console_runner.h"
@@ -15,6 +17,23 @@ namespace quillon {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The jobs of the runs in progress, for StopAllTools; once stopping, no run starts.
+std::atomic<bool> g_stopping{false};
+std::mutex g_jobs_mutex;
+std::vector<HANDLE> g_jobs;
+
+void AddJob(HANDLE job) {
+  std::lock_guard<std::mutex> lock(g_jobs_mutex);
+  g_jobs.push_back(job);
+  // A run that starts while Quillon stops is killed as it joins.
+  if (g_stopping.load()) ::TerminateJobObject(job, 1);
+}
+
+void RemoveJob(HANDLE job) {
+  std::lock_guard<std::mutex> lock(g_jobs_mutex);
+  g_jobs.erase(std::remove(g_jobs.begin(), g_jobs.end(), job), g_jobs.end());
+}
 
 class Handle {
  public:
@@ -198,7 +217,24 @@ HANDLE MakeKillOnCloseJob() {
 
 }  // namespace
 
+ToolCancel::ToolCancel()
+    : m_handle(reinterpret_cast<intptr_t>(::CreateEventW(nullptr, TRUE, FALSE, nullptr))) {}
+
+ToolCancel::~ToolCancel() {
+  if (m_handle != 0) ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+}
+
+void ToolCancel::Cancel() { ::SetEvent(reinterpret_cast<HANDLE>(m_handle)); }
+
+bool ToolCancel::Cancelled() const {
+  return ::WaitForSingleObject(reinterpret_cast<HANDLE>(m_handle), 0) == WAIT_OBJECT_0;
+}
+
 struct ConsoleToolRun::Process {
+  ~Process() {
+    if (job.valid()) RemoveJob(job.get());
+  }
+
   Handle job;
   Handle process;
   PipeReader out;
@@ -223,6 +259,14 @@ ConsoleToolRun::ConsoleToolRun(const std::vector<std::string>& arguments,
     m_result.start_error = EINVAL;
     return;
   }
+  if (g_stopping.load()) {
+    m_result.start_error = ECANCELED;
+    return;
+  }
+  if (m_options.cancel && m_options.cancel->Cancelled()) {
+    m_result.cancelled = true;
+    return;
+  }
   auto process = std::make_unique<Process>();
   Handle out_write, err_write;
   // A large pipe for standard output: fewer wake-ups for tools that write tens of megabytes.
@@ -238,6 +282,7 @@ ConsoleToolRun::ConsoleToolRun(const std::vector<std::string>& arguments,
     m_result.start_error = ErrnoFromWindowsError(::GetLastError());
     return;
   }
+  AddJob(process->job.get());
 
   const std::wstring name = Utf8ToWide(arguments[0]);
   const std::wstring program = ProgramToStart(name, Utf8ToWide(m_options.own_folder));
@@ -312,9 +357,13 @@ ConsoleToolResult ConsoleToolRun::Finish() {
       stop = true;
       break;
     }
-    HANDLE handles[3];
+    HANDLE handles[4];
     DWORD count = 0;
-    int out_index = -1, err_index = -1, exit_index = -1;
+    int out_index = -1, err_index = -1, exit_index = -1, cancel_index = -1;
+    if (m_options.cancel) {
+      cancel_index = static_cast<int>(count);
+      handles[count++] = reinterpret_cast<HANDLE>(m_options.cancel->WaitHandle());
+    }
     if (p.out.open) {
       out_index = static_cast<int>(count);
       handles[count++] = p.out.event.get();
@@ -338,6 +387,11 @@ ConsoleToolResult ConsoleToolRun::Finish() {
     const auto ready = [&handles](int index) {
       return index >= 0 && ::WaitForSingleObject(handles[index], 0) == WAIT_OBJECT_0;
     };
+    if (ready(cancel_index)) {
+      m_result.cancelled = true;
+      stop = true;
+      break;
+    }
     if (ready(out_index) && !p.out.Complete(true, total, keep_output)) p.out.Close();
     if (ready(err_index) && !p.err.Complete(false, total, keep_error)) p.err.Close();
     if (ready(exit_index)) p.ended = true;
@@ -364,6 +418,12 @@ ConsoleToolResult ConsoleToolRun::Finish() {
 ConsoleToolResult RunConsoleTool(const std::vector<std::string>& arguments,
                                  const ConsoleToolOptions& options) {
   return ConsoleToolRun(arguments, options).Finish();
+}
+
+void StopAllTools() {
+  g_stopping.store(true);
+  std::lock_guard<std::mutex> lock(g_jobs_mutex);
+  for (HANDLE job : g_jobs) ::TerminateJobObject(job, 1);
 }
 
 }  // namespace quillon

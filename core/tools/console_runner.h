@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,25 @@ inline constexpr std::chrono::milliseconds kToolTimeLimit{10'000};
 // listing the commands accept stays well below it.
 inline constexpr size_t kMaxToolOutputBytes = size_t{64} << 20;
 
+// A way to stop runs from another thread: once Cancel is called, every run that was given
+// this object is killed at once, together with everything it started, and none starts.
+class ToolCancel {
+ public:
+  ToolCancel();
+  ~ToolCancel();
+  ToolCancel(const ToolCancel&) = delete;
+  ToolCancel& operator=(const ToolCancel&) = delete;
+
+  void Cancel();
+  bool Cancelled() const;
+  // The system's waitable object, signalled once cancelled, for a run's wait: an eventfd
+  // on POSIX, an event HANDLE on Windows.
+  intptr_t WaitHandle() const { return m_handle; }
+
+ private:
+  intptr_t m_handle = -1;
+};
+
 struct ConsoleToolOptions {
   // A program name without a "/" is looked for here first, then on PATH. Empty: PATH only.
   std::string own_folder;
@@ -29,15 +49,18 @@ struct ConsoleToolOptions {
   // When set, standard output is handed here piece by piece as it arrives (still cut before
   // its first zero byte) instead of being kept in standard_output.
   std::function<void(std::string_view)> on_output;
+  // When set, the run ends as cancelled as soon as this is cancelled.
+  const ToolCancel* cancel = nullptr;
 };
 
-// What one run did. Exactly one of these holds: not started; timed out; too large;
-// exited (exit_status); killed by a signal (signal).
+// What one run did. Exactly one of these holds: not started; cancelled; timed out; too
+// large; exited (exit_status); killed by a signal (signal).
 struct ConsoleToolResult {
   bool started = false;
   // errno of the failed start: ENOENT when the program was found nowhere, EACCES when it
   // was found (also in the own folder) but may not be executed.
   int start_error = 0;
+  bool cancelled = false;
   bool timed_out = false;
   bool too_large = false;
   bool exited = false;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -155,6 +156,58 @@ TEST(ConsoleRunnerWin32Test, ARunNeverFinishedIsKilledWithWhatItStarted) {
     WaitForFile(pid_file);
   }
   ExpectToolAndChildGone(pid_file);
+}
+
+TEST(ConsoleRunnerWin32Test, ACancelFromAnotherThreadKillsTheRunAtOnce) {
+  ScopedTempDir dir;
+  const std::string pid_file = dir.File("pids");
+  ToolCancel cancel;
+  ConsoleToolOptions options;
+  options.time_limit = std::chrono::minutes(1);
+  options.cancel = &cancel;
+  std::thread canceller([&] {
+    WaitForFile(pid_file);
+    cancel.Cancel();
+  });
+  const ConsoleToolResult result = RunTool({Helper(), "hang", pid_file}, options);
+  canceller.join();
+  EXPECT_TRUE(result.started);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_FALSE(result.timed_out);
+  ExpectToolAndChildGone(pid_file);
+
+  // Once cancelled, nothing more starts.
+  const ConsoleToolResult later = RunTool({Helper(), "exit", "0"}, options);
+  EXPECT_FALSE(later.started);
+  EXPECT_TRUE(later.cancelled);
+}
+
+// Stops every run while one hangs; true when the run was killed with what it started and
+// a later run was refused.
+bool StopAllToolsDuringARun() {
+  ScopedTempDir dir;
+  const std::string pid_file = dir.File("pids");
+  ConsoleToolResult result;
+  std::thread runner([&] {
+    ConsoleToolOptions options;
+    options.time_limit = std::chrono::minutes(1);
+    result = RunTool({Helper(), "hang", pid_file}, options);
+  });
+  WaitForFile(pid_file);
+  StopAllTools();
+  runner.join();
+  const ConsoleToolResult later = RunTool({Helper(), "exit", "0"});
+  std::istringstream pids(ReadWholeFile(pid_file));
+  DWORD tool = 0, child = 0;
+  return result.started && !result.timed_out && !result.Succeeded() && !later.started &&
+         later.start_error == ECANCELED && (pids >> tool >> child) && ProcessGoesAway(tool) &&
+         ProcessGoesAway(child);
+}
+
+// StopAllTools cannot be taken back, so it runs in a process of its own.
+TEST(ConsoleRunnerWin32DeathTest, StopAllToolsKillsTheRunsAndRefusesLaterOnes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(StopAllToolsDuringARun() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ConsoleRunnerWin32Test, ToolsEndWhenTheProgramThatRanThemEnds) {

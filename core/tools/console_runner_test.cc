@@ -14,22 +14,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
+#include "testsupport/process_gone.h"
 #include "testsupport/scoped_env.h"
 #include "testsupport/scoped_temp_dir.h"
 
 namespace quillon {
 namespace {
 
-std::string OwnFolder() {
-  char path[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  const std::string exe(path, static_cast<size_t>(n));
-  return exe.substr(0, exe.rfind('/'));
-}
-
 const std::string& Helper() {
-  static const std::string path = OwnFolder() + "/runner_test_helper";
+  static const std::string path = ProgramFolder() + "/runner_test_helper";
   return path;
 }
 
@@ -40,25 +34,6 @@ ConsoleToolResult RunTool(std::vector<std::string> arguments, ConsoleToolOptions
 void CopyExecutable(const std::string& from, const std::string& to) {
   ASSERT_TRUE(WriteWholeFile(to, ReadWholeFile(from)));
   ASSERT_EQ(::chmod(to.c_str(), 0755), 0);
-}
-
-// Gone, or a zombie that only waits for someone else to reap it.
-bool ProcessGone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  std::string line;
-  std::getline(stat, line);
-  const size_t close = line.rfind(')');
-  return close == std::string::npos || line.substr(close + 2, 1) == "Z";
-}
-
-// A killed process may take a moment to leave the process table.
-bool ProcessGoesAway(pid_t pid) {
-  for (int i = 0; i < 1000; ++i) {
-    if (ProcessGone(pid)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 // The helper's "hang" mode writes its own pid and its child's into pid_file. The tool is
@@ -165,6 +140,33 @@ TEST(ConsoleRunnerTest, AHangingToolAndWhatItStartedAreKilledAtTheLimit) {
   EXPECT_FALSE(result.Succeeded());
 
   ExpectToolReapedAndChildGone(pid_file);
+}
+
+TEST(ConsoleRunnerTest, ACancelFromAnotherThreadKillsTheRunAtOnce) {
+  ScopedTempDir dir;
+  const std::string pid_file = dir.File("pids");
+  ToolCancel cancel;
+  ConsoleToolOptions options;
+  options.time_limit = std::chrono::minutes(1);
+  options.cancel = &cancel;
+  std::thread canceller([&] {
+    for (int i = 0; i < 1000 && !PathExists(pid_file); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    cancel.Cancel();
+  });
+  const ConsoleToolResult result = RunTool({Helper(), "hang", pid_file}, options);
+  canceller.join();
+  EXPECT_TRUE(result.started);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_FALSE(result.Succeeded());
+  ExpectToolReapedAndChildGone(pid_file);
+
+  // Once cancelled, nothing more starts.
+  const ConsoleToolResult later = RunTool({Helper(), "exit", "0"}, options);
+  EXPECT_FALSE(later.started);
+  EXPECT_TRUE(later.cancelled);
 }
 
 TEST(ConsoleRunnerTest, OutputCanBeTakenPieceByPiece) {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "bytes/byte_notation.h"
+#include "commands/status_texts.h"
 #include "text/codepage.h"
 
 namespace quillon {
@@ -23,8 +23,5 @@ void CopyBytesText(const EditBox& field);
 
 // Empties the field, as one undo step of the field.
 void ClearBytesText(EditBox& field);
-
-// What the status bar says about a byte field text that ReadByteField refused.
-QString ByteFieldRefusal(const ByteFieldReading& reading, CodePage code_page);
 
 }  // namespace quillon

@@ -1,10 +1,9 @@
 #include <QString>
 
-#include <cerrno>
 #include <optional>
 
 #include "commands/code_view.h"
-#include "commands/file_error_text.h"
+#include "commands/status_texts.h"
 #include "controls/color_picker.h"
 #include "controls/common_dlg.h"
 #include "controls/qt_text.h"
@@ -17,34 +16,13 @@ namespace quillon {
 
 namespace {
 
-// Every report of a failed save starts so; a later successful save takes it away.
-const QString kNotSaved = QStringLiteral("配色未保存：");
-// Every report of a scheme file that gave no scheme starts so; a later load, revert or save
-// that works takes it away.
-const QString kUnusable = QStringLiteral("配色文件无法使用");
-
+// Takes away an earlier report of the kind that starts with prefix.
 void ClearReport(const CodeView& view, const QString& prefix) {
   if (view.status != nullptr && view.status->Text().startsWith(prefix)) view.status->Clear();
 }
 
-QString ReadFailureCause(const FileContent& file) {
-  switch (file.failure) {
-    case ReadFailure::kNone:
-      return file.bytes.empty() ? QStringLiteral("文件为空") : QStringLiteral("内容损坏");
-    case ReadFailure::kNotRegularFile:
-      return QStringLiteral("不是普通文件");
-    case ReadFailure::kTooLarge:
-      return QStringLiteral("文件过大");
-    case ReadFailure::kMissing:
-    case ReadFailure::kSystemError:
-      break;
-  }
-  if (file.error == EACCES || file.error == EPERM) return QStringLiteral("没有读取权限");
-  return QStringLiteral("读取出错（错误 %1）").arg(file.error);
-}
-
 void ReportSaveFailure(const CodeView& view, const QString& cause) {
-  if (view.status != nullptr) view.status->ShowText(kNotSaved + cause);
+  if (view.status != nullptr) view.status->ShowText(SchemeNotSavedText(cause));
 }
 
 }  // namespace
@@ -71,31 +49,30 @@ void SaveScheme(const CodeView& view) {
                  view.font_chooser->PointSize());
   const std::string block = PackSchemeBlock(text);
   if (block.empty()) {
-    ReportSaveFailure(view, QStringLiteral("压缩失败"));
+    ReportSaveFailure(view, SchemeCompressionFailureCause());
     return;
   }
   if (const std::optional<int> error = WriteFileAtomically(view.scheme_path, block)) {
     ReportSaveFailure(view, WriteFailureCause(*error));
     return;
   }
-  ClearReport(view, kNotSaved);
-  ClearReport(view, kUnusable);
+  ClearReport(view, SchemeNotSavedPrefix());
+  ClearReport(view, SchemeUnusablePrefix());
 }
 
 bool LoadSchemeFile(const CodeView& view) {
   const FileContent file = ReadRegularFile(view.scheme_path, kMaxSchemeFileBytes);
   if (file.failure == ReadFailure::kMissing) {
     // No file yet, as on the first start: nothing to report.
-    ClearReport(view, kUnusable);
+    ClearReport(view, SchemeUnusablePrefix());
     return false;
   }
   if (file.failure == ReadFailure::kNone && LoadScheme(view, file.bytes)) {
-    ClearReport(view, kUnusable);
+    ClearReport(view, SchemeUnusablePrefix());
     return true;
   }
   if (view.status != nullptr) {
-    view.status->ShowText(
-        QStringLiteral("%1（%2），已使用默认配色").arg(kUnusable, ReadFailureCause(file)));
+    view.status->ShowText(SchemeUnusableText(file));
   }
   return false;
 }

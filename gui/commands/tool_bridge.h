@@ -15,6 +15,7 @@ class CodeStyleEdit;
 class EditBox;
 class ListView;
 class StatusBar;
+class ToolJob;
 
 // Each fill of the editor keeps its old and its new text in the editor's undo history. Once
 // the fills kept there pass this many bytes, the older history is dropped before the next
@@ -34,10 +35,15 @@ struct ToolBridge {
   // Where eax_asm and ecx_asm are looked for before PATH; empty: the program's own folder.
   std::string tool_folder;
   std::chrono::milliseconds time_limit = kToolTimeLimit;
+  // Runs the command beside the window; nullptr: the command runs to its end before it
+  // returns.
+  ToolJob* job = nullptr;
 };
 
 // Assembles the editor's text and shows the bytes in the byte field, then disassembles
-// them. On failure the editor, byte field and listing stay as they were and the status bar
+// them. With a job, it starts the work and returns; nothing on screen changes until the
+// work ends, and a cancelled run changes nothing. A command given while the job runs is
+// not taken. On failure the editor, byte field and listing stay as they were and the status bar
 // names the cause, with the caret on the line of the first error.
 void Assemble(const ToolBridge& bridge);
 

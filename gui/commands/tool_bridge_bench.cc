@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QString>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "controls/list_view.h"
 #include "controls/status_bar.h"
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 
 extern char** environ;
 
@@ -87,7 +87,7 @@ struct Window {
     bridge.source_path = temp.File("1a2b.tmp");
     bridge.binary_path = temp.File("1a2c.tmp");
     bridge.code_page = kCodePage;
-    bridge.tool_folder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    bridge.tool_folder = ProgramFolder();
   }
   TempFolder temp;
   CodeStyleEdit editor;
@@ -187,6 +187,28 @@ void BM_DisassembleRandomMiB(benchmark::State& state) {
 }
 BENCHMARK(BM_DisassembleRandomMiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
+// The disassembler adapter alone on a mebibyte of random code, decoding in pieces on every
+// processor, against one ndisasm run on the same file; both write to /dev/null.
+void BM_EcxAsmRandomMiB(benchmark::State& state) {
+  TempFolder temp;
+  const std::string code = temp.File("code.bin");
+  WriteWholeFile(code, RandomBytes(kMaxToolBytes));
+  const std::string ecx_asm = ProgramFolder() + "/ecx_asm";
+  Pairs pairs;
+  for (auto _ : state) {
+    pairs.Time(
+        state,
+        [&] {
+          RunQuietly({ecx_asm, "-b", "32", code});
+        },
+        [&] {
+          RunQuietly({"ndisasm", "-b", "32", code});
+        });
+  }
+  pairs.Report(state);
+}
+BENCHMARK(BM_EcxAsmRandomMiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
+
 // Assembles source in the window, paired with nasm and then ndisasm alone on the same
 // source file.
 void TimeAssembleAgainstTools(benchmark::State& state, Window& window, const std::string& source) {
@@ -225,6 +247,27 @@ void BM_AssembleLargestOutput(benchmark::State& state) {
   TimeAssembleAgainstTools(state, window, "incbin \"" + code + "\"");
 }
 BENCHMARK(BM_AssembleLargestOutput)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The editor taking the instructions of a mebibyte of random code, as one undo step, over
+// the text of an earlier fill.
+void BM_FillEditorWithListing(benchmark::State& state) {
+  Window window;
+  const std::string code = window.temp.File("code.bin");
+  WriteWholeFile(code, RandomBytes(kMaxToolBytes));
+  window.bytes.SetText(QString::fromLatin1(BytesToByteSetText(ReadWholeFile(code))));
+  Disassemble(window.bridge);
+  const std::string text = window.editor.Text();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    FillEditor(&window.editor, text);
+    QCoreApplication::processEvents();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["lines"] = static_cast<double>(window.listing.RowCount());
+}
+BENCHMARK(BM_FillEditorWithListing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 }  // namespace
 }  // namespace quillon

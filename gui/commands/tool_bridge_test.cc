@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QFile>
 #include <QPushButton>
 #include <QTest>
 
@@ -19,23 +17,22 @@
 #include <gtest/gtest.h>
 
 #include "bytes/byte_notation.h"
+#include "commands/tool_job.h"
 #include "controls/code_style_edit.h"
 #include "controls/edit_box.h"
 #include "controls/list_view.h"
 #include "controls/status_bar.h"
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 #include "testsupport/scoped_env.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/wait_for_job.h"
 #include "tools/console_runner.h"
 
 namespace quillon {
 namespace {
 
 using Row = std::vector<std::string>;
-
-std::string BinFolder() {
-  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-}
 
 class ToolBridgeTest : public testing::Test {
  protected:
@@ -48,7 +45,14 @@ class ToolBridgeTest : public testing::Test {
     m_bridge.source_path = m_temp + "/1a2b.tmp";
     m_bridge.binary_path = m_temp + "/1a2c.tmp";
     m_bridge.code_page = CodePage::kUtf8;
-    m_bridge.tool_folder = BinFolder();
+    m_bridge.tool_folder = ProgramFolder();
+    m_bridge.job = &m_job;
+  }
+
+  // Gives the command and waits, the event loop running, until its result is on screen.
+  void Run(void (*command)(const ToolBridge&)) {
+    command(m_bridge);
+    WaitForJob(m_job);
   }
 
   // Whatever the command did, it left no temporary file behind.
@@ -88,13 +92,14 @@ class ToolBridgeTest : public testing::Test {
   ListView m_listing;
   StatusBar m_status;
   std::string m_temp;
+  ToolJob m_job{&m_status};
   ToolBridge m_bridge;
 };
 
 TEST_F(ToolBridgeTest, AssemblesSourceToBytesAndDisassemblesThemBack) {
   FillWithOldState();
   m_editor.SetText("push ebp\r\nmov ebp,esp ; frame\r\n\r\nret");
-  Assemble(m_bridge);
+  Run(Assemble);
   EXPECT_EQ(m_bytes.Text(), QStringLiteral("{85,137,229,195}"));
   EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "85", "55", "push ebp"},
                                       {"2", "00000001", "137 229", "89 E5", "mov ebp,esp"},
@@ -126,7 +131,7 @@ TEST_F(ToolBridgeTest, AssembleEdgeSources) {
     SCOPED_TRACE(c.source);
     FillWithOldState();
     m_editor.SetText(c.source);
-    Assemble(m_bridge);
+    Run(Assemble);
     EXPECT_EQ(m_bytes.Text(), c.bytes);
     EXPECT_EQ(Rows(), c.rows);
     EXPECT_EQ(m_editor.Text(), c.editor);
@@ -184,9 +189,9 @@ TEST_F(ToolBridgeTest, AssembledBytesAreListedInTheSourcesModeAndOrigin) {
     SCOPED_TRACE(c.source);
     FillWithOldState();
     m_editor.SetText(c.source);
-    Assemble(m_bridge);
+    Run(Assemble);
     EXPECT_EQ(m_status.Text(), c.status);
-    const std::string code = ByteSetTextToBytes(m_bytes.Text().toStdString(), CodePage::kUtf8);
+    const std::string code = ReadByteField(m_bytes.Text().toStdString(), CodePage::kUtf8).bytes;
     ASSERT_FALSE(code.empty());
     const std::vector<Row> expected = NdisasmByHand(code, c.bits, c.origin, m_dir.File("code"));
     std::vector<Row> shown;
@@ -202,7 +207,7 @@ TEST_F(ToolBridgeTest, AssembledBytesAreListedInTheSourcesModeAndOrigin) {
   }
   // Bytes typed into the field stay 32-bit code at origin 0, whatever was assembled before.
   m_bytes.SetText(QStringLiteral("B8 01 00 00 00"));
-  Disassemble(m_bridge);
+  Run(Disassemble);
   EXPECT_EQ(Rows(),
             (std::vector<Row>{{"1", "00000000", "184 1 0 0 0", "B8 01 00 00 00", "mov eax,0x1"}}));
 }
@@ -224,19 +229,19 @@ TEST_F(ToolBridgeTest, WarningsOfASuccessfulAssemblyAreShown) {
     SCOPED_TRACE(c.source);
     FillWithOldState();
     m_editor.SetText(c.source);
-    Assemble(m_bridge);
+    Run(Assemble);
     EXPECT_EQ(m_bytes.Text(), c.bytes);
     EXPECT_EQ(m_status.Text(), c.status);
   }
   // The next clean run clears the report.
   m_editor.SetText("nop");
-  Assemble(m_bridge);
+  Run(Assemble);
   EXPECT_EQ(m_status.Text(), QString());
 }
 
 TEST_F(ToolBridgeTest, AssemblyWhoseDisassemblyFailsChangesNothing) {
   ScopedTempDir tools;
-  ASSERT_EQ(::symlink((BinFolder() + "/eax_asm").c_str(), tools.File("eax_asm").c_str()), 0);
+  ASSERT_EQ(::symlink((ProgramFolder() + "/eax_asm").c_str(), tools.File("eax_asm").c_str()), 0);
   const std::string fake = tools.File("ecx_asm");
   ASSERT_TRUE(WriteWholeFile(fake,
                              "#!/bin/sh\necho '00000000  90  nop'\n"
@@ -245,7 +250,7 @@ TEST_F(ToolBridgeTest, AssemblyWhoseDisassemblyFailsChangesNothing) {
   m_bridge.tool_folder = tools.path();
   FillWithOldState();
   m_editor.SetText("nop");
-  Assemble(m_bridge);
+  Run(Assemble);
   EXPECT_EQ(m_editor.Text(), "nop");
   EXPECT_EQ(m_bytes.Text(), QStringLiteral("{1,2}"));
   EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "1", "01", "old"}}));
@@ -274,7 +279,7 @@ TEST_F(ToolBridgeTest, DisassemblesEitherNotation) {
     SCOPED_TRACE(c.field.toStdString());
     FillWithOldState();
     m_bytes.SetText(c.field);
-    Disassemble(m_bridge);
+    Run(Disassemble);
     EXPECT_EQ(m_bytes.Text(), c.field);
     EXPECT_EQ(Rows(), c.rows);
     EXPECT_EQ(m_editor.Text(), c.editor);
@@ -292,7 +297,7 @@ TEST_F(ToolBridgeTest, LongInstructionsAreOneRowEachAndAssembleBack) {
       "mov dword [eax+ebx*4+0x100], 1\r\n"                    // 11
       "bextr eax, [fs:eax+ebx*4+0x12345678], 0x11223344\r\n"  // 15
       "nop\r\n");
-  Assemble(m_bridge);
+  Run(Assemble);
   const QString bytes = m_bytes.Text();
   EXPECT_EQ(bytes, QStringLiteral("{102,199,128,0,1,0,0,1,0,199,128,0,1,0,0,1,0,0,0,199,132,152,"
                                   "0,1,0,0,1,0,0,0,100,143,234,120,16,132,152,120,86,52,18,68,"
@@ -316,7 +321,7 @@ TEST_F(ToolBridgeTest, LongInstructionsAreOneRowEachAndAssembleBack) {
             "bextr eax,dword [fs:eax+ebx*4+0x12345678],dword 0x11223344\r\nnop\r\n");
 
   m_bytes.SetText(QStringLiteral("{1,2}"));
-  Assemble(m_bridge);
+  Run(Assemble);
   EXPECT_EQ(m_status.Text(), QString());
   EXPECT_EQ(m_bytes.Text(), bytes);
   EXPECT_EQ(Rows(), rows);
@@ -335,7 +340,7 @@ TEST_F(ToolBridgeTest, RandomCodeRowsHoldEveryByteOnceInOrder) {
     hex += pair;
   }
   m_bytes.SetText(QString::fromLatin1(hex));
-  Disassemble(m_bridge);
+  Run(Disassemble);
   ASSERT_EQ(m_status.Text(), QString());
 
   size_t offset = 0;
@@ -365,7 +370,7 @@ TEST_F(ToolBridgeTest, RejectedSourceKeepsEverythingAndNamesTheEditorLine) {
   FillWithOldState();
   const std::string source = "nop\r\nnop\r\nmov eax,\r\nret\r\n";
   m_editor.SetText(source);
-  Assemble(m_bridge);
+  Run(Assemble);
   EXPECT_EQ(m_editor.Text(), source);
   EXPECT_EQ(m_bytes.Text(), QStringLiteral("{1,2}"));
   EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "1", "01", "old"}}));
@@ -383,8 +388,8 @@ TEST_F(ToolBridgeTest, MissingToolsKeepEverythingAndSaySo) {
   };
   const Case cases[] = {
       // The adapters are found in the tool folder; nasm and ndisasm are on no PATH.
-      {&Assemble, BinFolder(), QStringLiteral("汇编失败：找不到 nasm")},
-      {&Disassemble, BinFolder(), QStringLiteral("反汇编失败：找不到 ndisasm")},
+      {&Assemble, ProgramFolder(), QStringLiteral("汇编失败：找不到 nasm")},
+      {&Disassemble, ProgramFolder(), QStringLiteral("反汇编失败：找不到 ndisasm")},
       // The adapters themselves are found nowhere.
       {&Assemble, empty.path(), QStringLiteral("汇编失败：找不到 eax_asm")},
       {&Disassemble, empty.path(), QStringLiteral("反汇编失败：找不到 ecx_asm")},
@@ -394,7 +399,7 @@ TEST_F(ToolBridgeTest, MissingToolsKeepEverythingAndSaySo) {
     SCOPED_TRACE(c.status.toStdString());
     FillWithOldState();
     m_bridge.tool_folder = c.tool_folder;
-    c.command(m_bridge);
+    Run(c.command);
     ExpectOldStateKept();
     EXPECT_EQ(m_status.Text(), c.status);
   }
@@ -409,7 +414,7 @@ TEST_F(ToolBridgeTest, HangingDisassemblerIsStoppedAtTheTimeLimit) {
   m_bridge.time_limit = std::chrono::milliseconds(1000);
   FillWithOldState();
   m_bytes.SetText(QStringLiteral("90"));
-  Disassemble(m_bridge);
+  Run(Disassemble);
   EXPECT_EQ(m_editor.Text(), "old text\r\n");
   EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "1", "01", "old"}}));
   EXPECT_EQ(m_status.Text(), QStringLiteral("反汇编失败：ecx_asm 超过 1 秒未结束，已终止"));
@@ -422,7 +427,7 @@ TEST_F(ToolBridgeTest, OneUndoBringsBackTheTypedSource) {
   QTest::keyClicks(&m_editor, "inc eax");
   const std::string typed = m_editor.Text();
   ASSERT_EQ(typed, "xor eax,eax\r\ninc eax");
-  Assemble(m_bridge);
+  Run(Assemble);
   ASSERT_EQ(m_editor.Text(), "xor eax,eax\r\ninc eax\r\n");
   m_editor.SendScintilla(QsciScintillaBase::SCI_UNDO);
   EXPECT_EQ(m_editor.Text(), typed);
@@ -452,7 +457,7 @@ TEST_F(ToolBridgeTest, FillsBeyondTheUndoBudgetDropTheOlderHistoryOnly) {
 TEST_F(ToolBridgeTest, TooManyBytesAreRefused) {
   FillWithOldState();
   m_editor.SetText("times 1048577 nop");
-  Assemble(m_bridge);
+  Run(Assemble);
   EXPECT_EQ(m_editor.Text(), "times 1048577 nop");
   EXPECT_EQ(m_bytes.Text(), QStringLiteral("{1,2}"));
   EXPECT_EQ(m_status.Text(),
@@ -460,7 +465,7 @@ TEST_F(ToolBridgeTest, TooManyBytesAreRefused) {
 
   FillWithOldState();
   m_bytes.SetText(QString(2 * (kMaxToolBytes + 1), QLatin1Char('9')));
-  Disassemble(m_bridge);
+  Run(Disassemble);
   EXPECT_EQ(m_editor.Text(), "old text\r\n");
   EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "00000000", "1", "01", "old"}}));
   EXPECT_EQ(m_status.Text(),
@@ -471,10 +476,10 @@ TEST_F(ToolBridgeTest, NoTemporaryDirectoryIsReported) {
   m_bridge.source_path.clear();
   m_bridge.binary_path.clear();
   FillWithOldState();
-  Assemble(m_bridge);
+  Run(Assemble);
   ExpectOldStateKept();
   EXPECT_EQ(m_status.Text(), QStringLiteral("无法汇编：没有可用的临时目录"));
-  Disassemble(m_bridge);
+  Run(Disassemble);
   ExpectOldStateKept();
   EXPECT_EQ(m_status.Text(), QStringLiteral("无法反汇编：没有可用的临时目录"));
 }

@@ -30,7 +30,6 @@ class ColourPalette : public QFrame {
 
   // Where preset index sits, in this widget's coordinates.
   QRect CellRect(int index) const;
-  int CurrentIndex() const { return m_current; }
   QPushButton* OtherButton() const { return m_other; }
 
  protected:

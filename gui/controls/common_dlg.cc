@@ -39,7 +39,7 @@ CommonDlg::CommonDlg(CodePage code_page, QObject* parent)
 
 void CommonDlg::SetFaceName(const QString& face_name) {
   const std::string bytes = FromQString(face_name, m_code_page);
-  if (bytes.size() <= static_cast<size_t>(kMaxFaceNameBytes)) {
+  if (bytes.size() <= kMaxFaceNameBytes) {
     m_face_name = face_name;
     return;
   }

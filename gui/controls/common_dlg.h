@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include "scheme/scheme.h"
 #include "text/codepage.h"
 
 class QWidget;
@@ -18,9 +19,6 @@ class CommonDlg : public QObject {
  public:
   enum class Kind { kNone, kFontDialog };
 
-  // Face names are held as the system code page writes them, at most this many bytes.
-  static constexpr int kMaxFaceNameBytes = 31;
-
   explicit CommonDlg(QObject* parent = nullptr);
   CommonDlg(CodePage code_page, QObject* parent = nullptr);
 
@@ -28,7 +26,8 @@ class CommonDlg : public QObject {
   Kind GetKind() const { return m_kind; }
 
   QString FaceName() const { return m_face_name; }
-  // A longer name is cut to kMaxFaceNameBytes at a character boundary.
+  // Face names are held as the system code page writes them; a name longer than
+  // kMaxFaceNameBytes is cut there at a character boundary.
   void SetFaceName(const QString& face_name);
 
   int PointSize() const { return m_point_size; }

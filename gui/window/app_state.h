@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
+
 #include "platform/temp_path.h"
 #include "text/codepage.h"
+#include "tools/console_runner.h"
 
 namespace quillon {
 
@@ -9,6 +12,7 @@ namespace quillon {
 struct AppState {
   CodePage code_page = CodePage::kUtf8;
   TempPaths temp;  // fixed by StartUp for the life of the process
+  std::chrono::milliseconds tool_time_limit = kToolTimeLimit;
 };
 
 }  // namespace quillon

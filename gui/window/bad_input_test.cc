@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <QClipboard>
-#include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
@@ -30,6 +28,7 @@
 #include "commands/byte_field_commands.h"
 #include "commands/code_view.h"
 #include "commands/tool_bridge.h"
+#include "commands/tool_job.h"
 #include "controls/code_style_edit.h"
 #include "controls/color_picker.h"
 #include "controls/common_dlg.h"
@@ -38,14 +37,17 @@
 #include "controls/qt_text.h"
 #include "controls/status_bar.h"
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 #include "scheme/scheme.h"
 #include "scheme/scheme_block.h"
 #include "testsupport/file_permissions.h"
 #include "testsupport/scoped_env.h"
 #include "testsupport/scoped_mount.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/wait_for_job.h"
 #include "window/main_window.h"
 #include "window/program.h"
+#include "window/tool_time_limit.h"
 
 namespace quillon {
 namespace {
@@ -57,10 +59,6 @@ std::string Bytes(const char (&literal)[N]) {
 }
 
 using Row = std::vector<std::string>;
-
-std::string BinFolder() {
-  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-}
 
 std::string RandomBytes(size_t size, unsigned seed) {
   std::mt19937 random(seed);
@@ -109,7 +107,10 @@ class BadInputTest : public testing::Test {
 
   MainWindow& W() { return m_program->Window(); }
   QString Status() { return W().状态条1->Text(); }
-  void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  void Click(QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    WaitForJob(m_program->Job());
+  }
   const std::string& TempFolder() { return m_program->State().temp.directory; }
 
   std::vector<Row> Rows() {
@@ -322,7 +323,7 @@ TEST_F(BadInputTest, SourcesThatWouldFillTheDiskOrTheMemoryAreStopped) {
     SCOPED_TRACE(c.source);
     FillWithOldState();
     W().代码编辑框->SetText(c.source);
-    Assemble(Bridge(BinFolder(), std::chrono::minutes(1)));
+    Assemble(Bridge(ProgramFolder(), std::chrono::minutes(1)));
     EXPECT_EQ(Status(), c.status);
     EXPECT_EQ(W().代码编辑框->Text(), c.source);
     EXPECT_EQ(W().编辑框1->Text(), QStringLiteral("{1,2}"));
@@ -347,14 +348,15 @@ TEST_F(BadInputTest, RecursiveMacroEndsAtNasmsOwnDepthLimit) {
 }
 
 // A source nasm works on without end: it neither writes nor grows, so only the time limit
-// stops it (here after the real limit of 10 seconds).
+// stops it, here the program's setting of one second.
 TEST_F(BadInputTest, SourceThatNeverEndsIsStoppedAtTheTimeLimit) {
+  ScopedEnv limit(kToolTimeLimitVariable, "1000");
   Start();
   FillWithOldState();
   const std::string source = "times 2000000000 db 0";
   W().代码编辑框->SetText(source);
   Click(W().按钮8);
-  EXPECT_EQ(Status(), QStringLiteral("汇编失败：eax_asm 超过 10 秒未结束，已终止"));
+  EXPECT_EQ(Status(), QStringLiteral("汇编失败：eax_asm 超过 1 秒未结束，已终止"));
   EXPECT_EQ(W().代码编辑框->Text(), source);
   EXPECT_EQ(W().编辑框1->Text(), QStringLiteral("{1,2}"));
   ExpectListingKept();
@@ -527,7 +529,7 @@ TEST_F(BadInputTest, TemporaryFolderWithSpacesAndShellCharactersWorks) {
   EXPECT_EQ(DirectoryEntries(m_home.path()), (std::vector<std::string>{name, "tmp"}));
   EXPECT_EQ(DirectoryEntries(odd).size(), 1u);
   for (const char* stray : {"pwned", "pwned2"}) {
-    EXPECT_FALSE(PathExists(BinFolder() + "/" + stray)) << stray;
+    EXPECT_FALSE(PathExists(ProgramFolder() + "/" + stray)) << stray;
     EXPECT_FALSE(PathExists(odd + "/" + stray)) << stray;
   }
 }
@@ -559,8 +561,8 @@ TEST_F(BadInputTest, ToolsThatCannotRunOrHangAreNamed) {
   ASSERT_FALSE(nasm.empty());
   ASSERT_FALSE(ndisasm.empty());
   ScopedTempDir adapters;  // eax_asm and ecx_asm without execute bits
-  CopyProgram(BinFolder() + "/eax_asm", adapters.File("eax_asm"), 0644);
-  CopyProgram(BinFolder() + "/ecx_asm", adapters.File("ecx_asm"), 0644);
+  CopyProgram(ProgramFolder() + "/eax_asm", adapters.File("eax_asm"), 0644);
+  CopyProgram(ProgramFolder() + "/ecx_asm", adapters.File("ecx_asm"), 0644);
   ScopedTempDir backends;  // nasm and ndisasm without execute bits
   CopyProgram(nasm, backends.File("nasm"), 0644);
   CopyProgram(ndisasm, backends.File("ndisasm"), 0644);
@@ -583,13 +585,13 @@ TEST_F(BadInputTest, ToolsThatCannotRunOrHangAreNamed) {
       {&Disassemble, adapters.path(), path,
        QStringLiteral("反汇编失败：无法启动 ecx_asm（%1）").arg(denied)},
       // The adapters report the cause in their own words: "Permission denied".
-      {&Assemble, BinFolder(), backends.path(),
+      {&Assemble, ProgramFolder(), backends.path(),
        QStringLiteral("汇编失败：无法启动 nasm（Permission denied）")},
-      {&Disassemble, BinFolder(), backends.path(),
+      {&Disassemble, ProgramFolder(), backends.path(),
        QStringLiteral("反汇编失败：无法启动 ndisasm（Permission denied）")},
-      {&Assemble, BinFolder(), hanging.path() + ":" + path,
+      {&Assemble, ProgramFolder(), hanging.path() + ":" + path,
        QStringLiteral("汇编失败：eax_asm 超过 1 秒未结束，已终止")},
-      {&Disassemble, BinFolder(), hanging.path() + ":" + path,
+      {&Disassemble, ProgramFolder(), hanging.path() + ":" + path,
        QStringLiteral("反汇编失败：ecx_asm 超过 1 秒未结束，已终止")},
   };
   for (const Case& c : cases) {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/byte_field_commands.h"
+#include "commands/tool_job.h"
 #include "controls/code_style_edit.h"
 #include "controls/color_picker.h"
 #include "controls/colour_palette.h"
@@ -28,6 +29,7 @@
 #include "controls/list_view.h"
 #include "controls/status_bar.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/wait_for_job.h"
 #include "window/main_window.h"
 #include "window/program.h"
 
@@ -57,7 +59,10 @@ class ByteFieldTest : public testing::Test {
   MainWindow& W() { return m_program->Window(); }
   QString Status() { return W().状态条1->Text(); }
   QString Field() { return W().编辑框1->Text(); }
-  static void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  void Click(QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    WaitForJob(m_program->Job());
+  }
 
   // The hex cells of every listing row, joined by spaces.
   QString ListedBytes() {

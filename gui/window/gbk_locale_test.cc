@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/tool_job.h"
 #include "controls/code_style_edit.h"
 #include "controls/edit_box.h"
 #include "controls/status_bar.h"
 #include "testsupport/scoped_temp_dir.h"
+#include "testsupport/wait_for_job.h"
 #include "text/codepage.h"
 #include "window/main_window.h"
 #include "window/program.h"
@@ -32,7 +34,10 @@ class GbkLocaleTest : public testing::Test {
   }
 
   CodeStyleEdit* Editor() { return m_program.Window().代码编辑框; }
-  void ClickAssemble() { QTest::mouseClick(m_program.Window().按钮8, Qt::LeftButton); }
+  void ClickAssemble() {
+    QTest::mouseClick(m_program.Window().按钮8, Qt::LeftButton);
+    WaitForJob(m_program.Job());
+  }
 
   ScopedTempDir m_temp;
   Program m_program;

@@ -15,6 +15,7 @@
 #include "controls/edit_box.h"
 #include "controls/list_view.h"
 #include "controls/status_bar.h"
+#include "scheme/scheme.h"
 
 namespace quillon {
 
@@ -55,9 +56,12 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int le
   return label;
 }
 
-ColorPicker* MakePicker(QWidget* parent, const char* name, int left, int top, int colour) {
+// A picker starts with the built-in scheme's colour of its slot.
+ColorPicker* MakePicker(QWidget* parent, const char* name, int left, int top) {
   auto* picker = Place(new ColorPicker(parent), name, left, top, kPickerWidth, kPickerHeight);
-  picker->SetColour(colour);
+  for (const SchemeSlot& slot : kSchemeSlots) {
+    if (slot.picker == name) picker->SetColour(slot.default_colour);
+  }
   picker->setAccessibleName(picker->objectName());
   return picker;
 }
@@ -113,29 +117,29 @@ MainWindow::MainWindow(CodePage code_page, QWidget* parent)
   QWidget* panel = 分组框1;
   constexpr int kTop1 = 16, kPickerTop1 = 38, kTop2 = 72, kPickerTop2 = 94;
   标签1 = MakeLabel(panel, "标签1", "寄存器高亮：", 15, kTop1, kLabelWidth, kLabelHeight);
-  寄存器 = MakePicker(panel, "寄存器", 15, 37, 65535);
+  寄存器 = MakePicker(panel, "寄存器", 15, 37);
   标签2 = MakeLabel(panel, "标签2", "基础指令高亮：", 15, kTop2, kLabelWidth, kLabelHeight);
-  基础指令 = MakePicker(panel, "基础指令", 15, kPickerTop2, 65280);
+  基础指令 = MakePicker(panel, "基础指令", 15, kPickerTop2);
   标签6 = MakeLabel(panel, "标签6", "背景颜色高亮：", 143, kTop1, kLabelWidth, kLabelHeight);
-  背景颜色 = MakePicker(panel, "背景颜色", 143, kPickerTop1, 2499614);
+  背景颜色 = MakePicker(panel, "背景颜色", 143, kPickerTop1);
   标签12 = MakeLabel(panel, "标签12", "光标颜色高亮：", 143, kTop2, kLabelWidth, kLabelHeight);
-  光标颜色 = MakePicker(panel, "光标颜色", 143, kPickerTop2, 16776960);
+  光标颜色 = MakePicker(panel, "光标颜色", 143, kPickerTop2);
   标签3 = MakeLabel(panel, "标签3", "标点符号高亮：", 271, kTop1, kLabelWidth, kLabelHeight);
-  标点符号 = MakePicker(panel, "标点符号", 271, kPickerTop1, 8429696);
+  标点符号 = MakePicker(panel, "标点符号", 271, kPickerTop1);
   标签4 = MakeLabel(panel, "标签4", "数字常量高亮：", 271, kTop2, kLabelWidth, kLabelHeight);
-  数字常量 = MakePicker(panel, "数字常量", 271, kPickerTop2, 16711935);
+  数字常量 = MakePicker(panel, "数字常量", 271, kPickerTop2);
   标签7 = MakeLabel(panel, "标签7", "选择文本前景：", 399, kTop1, kLabelWidth, kLabelHeight);
-  文本前景 = MakePicker(panel, "文本前景", 399, kPickerTop1, 16777215);
+  文本前景 = MakePicker(panel, "文本前景", 399, kPickerTop1);
   标签8 = MakeLabel(panel, "标签8", "选择文本背景：", 399, kTop2, kLabelWidth, kLabelHeight);
-  文本背景 = MakePicker(panel, "文本背景", 399, kPickerTop2, 16744576);
+  文本背景 = MakePicker(panel, "文本背景", 399, kPickerTop2);
   标签9 = MakeLabel(panel, "标签9", "代码错误高亮：", 527, kTop1, kLabelWidth, kLabelHeight);
-  代码错误 = MakePicker(panel, "代码错误", 527, kPickerTop1, 255);
+  代码错误 = MakePicker(panel, "代码错误", 527, kPickerTop1);
   标签5 = MakeLabel(panel, "标签5", "跳转指令高亮：", 527, kTop2, kLabelWidth, kLabelHeight);
-  跳转指令 = MakePicker(panel, "跳转指令", 527, kPickerTop2, 33023);
+  跳转指令 = MakePicker(panel, "跳转指令", 527, kPickerTop2);
   标签11 = MakeLabel(panel, "标签11", "行号编号高亮：", 655, kTop1, kLabelWidth, kLabelHeight);
-  行号编号 = MakePicker(panel, "行号编号", 655, kPickerTop1, 8421504);
+  行号编号 = MakePicker(panel, "行号编号", 655, kPickerTop1);
   标签10 = MakeLabel(panel, "标签10", "行号背景高亮：", 655, kTop2, kLabelWidth, kLabelHeight);
-  行号背景 = MakePicker(panel, "行号背景", 655, kPickerTop2, 2499614);
+  行号背景 = MakePicker(panel, "行号背景", 655, kPickerTop2);
 }
 
 std::array<ColorPicker*, 12> MainWindow::PickersBySlot() const {

@@ -24,6 +24,7 @@
 #include "controls/status_bar.h"
 #include "platform/file_ops.h"
 #include "platform/shut_down.h"
+#include "scheme/scheme.h"
 #include "testsupport/scoped_temp_dir.h"
 #include "window/program.h"
 
@@ -144,14 +145,12 @@ TEST(MainWindowTest, FixedClientAreaWithoutMaximiseAndReservedButtonsDisabled) {
 
 TEST(MainWindowTest, PickersStartWithTheDefaultColoursInSlotOrder) {
   MainWindow window(CodePage::kUtf8);
-  const int defaults[12] = {65535, 65280,   33023,   8429696,  16711935, 2499614,
-                            255,   2499614, 8421504, 16777215, 16744576, 16776960};
   const char* names[12] = {"寄存器",   "基础指令", "跳转指令", "标点符号", "数字常量", "背景颜色",
                            "代码错误", "行号背景", "行号编号", "文本前景", "文本背景", "光标颜色"};
   const auto pickers = window.PickersBySlot();
   for (int slot = 0; slot < 12; ++slot) {
     EXPECT_EQ(pickers[slot]->objectName(), QString::fromUtf8(names[slot]));
-    EXPECT_EQ(pickers[slot]->Colour(), defaults[slot]) << names[slot];
+    EXPECT_EQ(pickers[slot]->Colour(), DefaultSchemeColours()[slot]) << names[slot];
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <memory>
 #include <string>
 
@@ -11,6 +13,7 @@ namespace quillon {
 class MainWindow;
 struct CodeView;
 struct ToolBridge;
+class ToolJob;
 
 // The scheme file, relative to the current directory: the program's own folder.
 inline constexpr const char* kSchemeFileName = "data.dsn";
@@ -24,6 +27,8 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   MainWindow& Window() { return *m_window; }
+  // Runs the assemble and disassemble commands beside the window.
+  ToolJob& Job() { return *m_job; }
   const AppState& State() const { return m_state; }
 
   // The window's created event: reserves the two temporary paths inside a private
@@ -40,6 +45,9 @@ class Program {
 
   AppState m_state;
   std::unique_ptr<MainWindow> m_window;
+  // Declared after the window so that a run still going is cancelled before the window goes.
+  std::unique_ptr<ToolJob> m_job;
+  std::unique_ptr<QObject> m_cancel_keys;
 };
 
 }  // namespace quillon

@@ -13,18 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 #include "testsupport/scoped_temp_dir.h"
 #include "tools/console_runner.h"
 
 namespace quillon {
 namespace {
 
-std::string ProbePath() {
-  char self[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-  return path.substr(0, path.rfind('/') + 1) + "startup_probe";
-}
+std::string ProbePath() { return ProgramFolder() + "/startup_probe"; }
 
 std::string Header(uint32_t stored_length) {
   std::string block = "\x0D\x0F\x3E\x03";

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+
+namespace quillon {
+
+// Gone, or a zombie that only waits for someone else to reap it.
+bool ProcessGone(pid_t pid);
+
+// A killed process may take a moment to leave the process table: waits up to timeout.
+bool ProcessGoesAway(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+}  // namespace quillon
