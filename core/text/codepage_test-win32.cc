@@ -62,5 +62,33 @@ TEST(SystemCodePageWin32Test, ChineseWindowsGivesTheDoubleByteRuleOnRealGbkBytes
   EXPECT_EQ(bad.what, Ansi(L"你"));
 }
 
+// The source nasm reads is written in the system's code page; a character it cannot hold
+// is named by its place, never replaced by a look-alike or "?".
+TEST(SystemCodePageWin32Test, SourcesAreWrittenInTheSystemCodePage) {
+  if (::GetACP() != 936) GTEST_SKIP() << "needs the Chinese system code page 936";
+  ASSERT_EQ(SystemCharset(), "CP936");
+  const Encoded chinese = EncodeUtf8("mov eax,1 ; 栈帧\n", SystemCharset());
+  ASSERT_TRUE(chinese.ok);
+  EXPECT_EQ(chinese.bytes, "mov eax,1 ; " + Ansi(L"栈帧") + "\n");
+
+  struct Case {
+    std::string utf8;
+    size_t bad_offset;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"nop ; \xC5\x91", 6},          // ő: its best-fit "o" in 936 is no ő
+           {"ret ; \xF0\x9F\x98\x80", 6},  // an emoji
+           {"db 1 ; \xFF", 7},             // not UTF-8
+       }) {
+    SCOPED_TRACE(c.utf8);
+    const Encoded encoded = EncodeUtf8(c.utf8, SystemCharset());
+    EXPECT_FALSE(encoded.ok);
+    EXPECT_EQ(encoded.bad_offset, c.bad_offset);
+    EXPECT_EQ(encoded.bytes, "");
+  }
+  // UTF-8 itself takes every character.
+  EXPECT_TRUE(EncodeUtf8("ret ; \xF0\x9F\x98\x80", "UTF-8").ok);
+}
+
 }  // namespace
 }  // namespace quillon
