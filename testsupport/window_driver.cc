@@ -85,7 +85,7 @@ constexpr Region kBytesLine{"byte field line 1", 803 + 4, 37 + 4, 660, 11};
 // probe covers and uncovers it.
 constexpr Region kProbeSpot{"hint label", 807, 13, 200, 16};
 
-constexpr auto kResultLimit = std::chrono::seconds(120);
+constexpr auto kResultLimit = std::chrono::seconds(60);
 constexpr auto kPoll = std::chrono::milliseconds(2);
 
 // A step that did not see what it expected; ends the run, closing quillon and removing
@@ -267,7 +267,14 @@ class WindowUnderTest {
         all = all && changed[i];
       }
       if (all) return now;
-      if (now > deadline) Fail(std::string("nothing changed on screen after ") + what);
+      if (now > deadline) {
+        std::string unchanged;
+        for (size_t i = 0; i < regions.size(); ++i) {
+          if (!changed[i])
+            unchanged += std::string(unchanged.empty() ? "" : ", ") + regions[i].name;
+        }
+        Fail("after " + std::string(what) + " nothing changed in the " + unchanged);
+      }
       std::this_thread::sleep_for(kPoll);
     }
   }
@@ -380,7 +387,22 @@ class Driver {
  public:
   Driver(QGuiApplication* app, Options options) : m_app(app), m_options(std::move(options)) {}
 
+  ~Driver() {
+    if (m_pid != 0 && !m_ended) KillProgram(m_pid);
+  }
+
   int Run() {
+    try {
+      return Measure();
+    } catch (const DriverFailure&) {
+      // What the window showed when the step gave up.
+      if (!m_options.screenshot.empty()) TakeScreenshot(m_options.screenshot + ".failure.png");
+      throw;
+    }
+  }
+
+ private:
+  int Measure() {
     MakeInputs();
     Launch();
     WindowUnderTest screen(m_window);
@@ -389,7 +411,7 @@ class Driver {
     CheckProbe();
 
     const Pairs disassembly = DisassembleRounds();
-    while (m_done_disassemblies < m_options.memory_rounds) TimedDisassembly(m_done_disassemblies);
+    while (m_done_disassemblies < m_options.memory_rounds) TimedDisassembly();
     // Before the checks below: copying the editor's text holds it twice more for a moment.
     const long peak_kib = PeakMemoryKiB(m_pid);
     if (peak_kib <= 0) Fail("cannot read quillon's peak memory");
@@ -397,10 +419,10 @@ class Driver {
     if (!m_options.screenshot.empty() && !TakeScreenshot(m_options.screenshot)) {
       Fail("cannot take a screenshot");
     }
-    CheckEditorHolds(m_inputs[(m_done_disassemblies - 1) % 2]);
+    CheckEditorHolds(m_inputs[m_shown]);
 
     const Pairs assembly = AssembleRounds();
-    CheckAssembled(m_inputs[(m_done_assemblies - 1) % 2]);
+    CheckAssembled(m_inputs[m_shown]);
 
     const std::vector<double> probes = SlowRun();
 
@@ -433,11 +455,6 @@ class Driver {
     return 0;
   }
 
-  ~Driver() {
-    if (m_pid != 0 && !m_ended) KillProgram(m_pid);
-  }
-
- private:
   static void PrintPairs(const char* name, const Pairs& pairs) {
     std::printf("%s", name);
     for (size_t i = 0; i < pairs.ours.size(); ++i) {
@@ -523,9 +540,15 @@ class Driver {
     return ms;
   }
 
-  // One disassembly of input round % 2 and one ndisasm run over it.
-  std::pair<double, double> TimedDisassembly(int round) {
-    const Input& input = m_inputs[round % 2];
+  // The input that the window does not show now, so that its result changes the screen.
+  const Input& NextInput() {
+    m_shown = 1 - m_shown;
+    return m_inputs[m_shown];
+  }
+
+  // One disassembly and one ndisasm run over the same input.
+  std::pair<double, double> TimedDisassembly() {
+    const Input& input = NextInput();
     PasteInto(kBytesX, kBytesY, input.byte_set, kBytesLine);
     const double ours =
         TimedClick(kDisassembleX, kDisassembleY, {kListingRow, kEditorLine}, "a disassembly");
@@ -539,7 +562,7 @@ class Driver {
     Pairs pairs;
     // One warm-up round of each input.
     for (int round = 0; round < m_options.rounds + 2; ++round) {
-      const auto [ours, tools] = TimedDisassembly(round);
+      const auto [ours, tools] = TimedDisassembly();
       if (round >= 2) pairs.Add(ours, tools);
     }
     return pairs;
@@ -548,14 +571,13 @@ class Driver {
   Pairs AssembleRounds() {
     Pairs pairs;
     for (int round = 0; round < m_options.rounds + 2; ++round) {
-      const Input& input = m_inputs[round % 2];
+      const Input& input = NextInput();
       PasteInto(kEditorX, kEditorY, input.source, kEditorLine);
       // Away from the editor, so that its caret does not blink in the watched line.
       m_screen->Click(kBytesX, kBytesY);
       m_screen->Settle(m_spot);
       const double ours =
           TimedClick(kAssembleX, kAssembleY, {kListingRow, kEditorLine, kBytesLine}, "an assembly");
-      ++m_done_assemblies;
       const std::string output = m_temp.File("out.bin");
       const Clock::time_point start = Clock::now();
       if (!RunTool({"nasm", "-f", "bin", "-o", output, input.source_path}, false) ||
@@ -646,7 +668,7 @@ class Driver {
   WindowUnderTest* m_screen = nullptr;
   std::vector<char> m_spot;
   int m_done_disassemblies = 0;
-  int m_done_assemblies = 0;
+  int m_shown = 1;  // the input whose results the window shows: none yet, so A comes first
   double m_slow_run_ms = 0;
 };
 
