@@ -68,6 +68,9 @@ struct Options {
   int memory_rounds = 10;
   int time_limit_ms = 0;  // 0: quillon's own limit
   std::string screenshot;
+  // Also time when quillon's tool starts and ends after each click (reads /proc while it
+  // waits, which costs a little).
+  bool phases = false;
 };
 
 // A place of the window's client area.
@@ -176,11 +179,12 @@ std::vector<pid_t> Children(pid_t pid) {
   return children;
 }
 
-long PeakMemoryKiB(pid_t pid) {
+// A field of /proc/PID/status in KiB ("VmHWM:", "VmRSS:"); -1 when unreadable.
+long MemoryKiB(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
   }
   return -1;
 }
@@ -255,11 +259,14 @@ class WindowUnderTest {
   }
 
   // Waits until every region differs from its snapshot; the moment the last one changed.
+  // on_poll runs at every look.
   Clock::time_point WaitForChange(const std::vector<Region>& regions,
-                                  const std::vector<std::vector<char>>& before, const char* what) {
+                                  const std::vector<std::vector<char>>& before, const char* what,
+                                  const std::function<void()>& on_poll = {}) {
     const Clock::time_point deadline = Clock::now() + kResultLimit;
     std::vector<bool> changed(regions.size(), false);
     for (;;) {
+      if (on_poll) on_poll();
       const Clock::time_point now = Clock::now();
       bool all = true;
       for (size_t i = 0; i < regions.size(); ++i) {
@@ -372,6 +379,8 @@ struct Input {
 
 struct Pairs {
   std::vector<double> ours, tools;
+  // With --phases: when quillon's tool started and ended, from the click.
+  std::vector<double> tool_start, tool_end;
   void Add(double our_ms, double tool_ms) {
     ours.push_back(our_ms);
     tools.push_back(tool_ms);
@@ -413,7 +422,7 @@ class Driver {
     const Pairs disassembly = DisassembleRounds();
     while (m_done_disassemblies < m_options.memory_rounds) TimedDisassembly();
     // Before the checks below: copying the editor's text holds it twice more for a moment.
-    const long peak_kib = PeakMemoryKiB(m_pid);
+    const long peak_kib = MemoryKiB(m_pid, "VmHWM:");
     if (peak_kib <= 0) Fail("cannot read quillon's peak memory");
     const int disassemblies = m_done_disassemblies;
     if (!m_options.screenshot.empty() && !TakeScreenshot(m_options.screenshot)) {
@@ -445,6 +454,9 @@ class Driver {
     std::printf("\nper round, quillon/tools in ms:\n");
     PrintPairs("  disassemble", disassembly);
     PrintPairs("  assemble   ", assembly);
+    std::printf("  resident memory after each disassembly, MB:");
+    for (const double rss : m_rss_mib) std::printf(" %.0f", rss);
+    std::printf("\n");
     std::printf("  repaint probes: %zu over a tool run of %.1f s\n", probes.size(),
                 m_slow_run_ms / 1000.0);
     std::fflush(stdout);
@@ -461,6 +473,18 @@ class Driver {
       std::printf(" %.0f/%.0f", pairs.ours[i], pairs.tools[i]);
     }
     std::printf("\n");
+    if (pairs.tool_start.empty()) return;
+    // A tool that ended between two looks counts as ending at the screen's change.
+    std::vector<double> before, run, after;
+    for (size_t i = 0; i < pairs.ours.size(); ++i) {
+      const double end = pairs.tool_end[i] < 0 ? pairs.ours[i] : pairs.tool_end[i];
+      before.push_back(pairs.tool_start[i]);
+      run.push_back(end - pairs.tool_start[i]);
+      after.push_back(pairs.ours[i] - end);
+    }
+    std::printf(
+        "    medians: click to tool start %.0f ms, tool run %.0f ms, tool end to screen %.0f ms\n",
+        Median(before), Median(run), Median(after));
   }
 
   void MakeInputs() {
@@ -533,11 +557,34 @@ class Driver {
   double TimedClick(int x, int y, const std::vector<Region>& regions, const char* what) {
     std::vector<std::vector<char>> before;
     for (const Region& region : regions) before.push_back(m_screen->Grab(region));
+    std::optional<Clock::time_point> tool_start, tool_end;
+    std::function<void()> watch_tool;
+    if (m_options.phases) {
+      // An assembly runs two tools: the end is the first look without one after the last.
+      watch_tool = [&] {
+        if (!Children(m_pid).empty()) {
+          if (!tool_start) tool_start = Clock::now();
+          tool_end.reset();
+        } else if (tool_start && !tool_end) {
+          tool_end = Clock::now();
+        }
+      };
+    }
     const Clock::time_point start = m_screen->Click(x, y);
-    const Clock::time_point end = m_screen->WaitForChange(regions, before, what);
+    const Clock::time_point end = m_screen->WaitForChange(regions, before, what, watch_tool);
     const double ms = Ms(end - start);
+    m_last_tool_start = tool_start ? Ms(*tool_start - start) : -1;
+    m_last_tool_end = tool_end ? Ms(*tool_end - start) : -1;
     m_screen->Settle(m_spot);
     return ms;
+  }
+
+  void AddPair(Pairs* pairs, double ours, double tools) const {
+    pairs->Add(ours, tools);
+    if (m_options.phases && m_last_tool_start >= 0) {
+      pairs->tool_start.push_back(m_last_tool_start);
+      pairs->tool_end.push_back(m_last_tool_end);
+    }
   }
 
   // The input that the window does not show now, so that its result changes the screen.
@@ -553,6 +600,7 @@ class Driver {
     const double ours =
         TimedClick(kDisassembleX, kDisassembleY, {kListingRow, kEditorLine}, "a disassembly");
     ++m_done_disassemblies;
+    m_rss_mib.push_back(MemoryKiB(m_pid, "VmRSS:") / 1024.0);
     const Clock::time_point start = Clock::now();
     if (!RunTool({"ndisasm", "-b", "32", input.path}, false)) Fail("ndisasm failed");
     return {ours, Ms(Clock::now() - start)};
@@ -563,7 +611,7 @@ class Driver {
     // One warm-up round of each input.
     for (int round = 0; round < m_options.rounds + 2; ++round) {
       const auto [ours, tools] = TimedDisassembly();
-      if (round >= 2) pairs.Add(ours, tools);
+      if (round >= 2) AddPair(&pairs, ours, tools);
     }
     return pairs;
   }
@@ -585,7 +633,7 @@ class Driver {
         Fail("nasm or ndisasm failed");
       }
       const double tools = Ms(Clock::now() - start);
-      if (round >= 2) pairs.Add(ours, tools);
+      if (round >= 2) AddPair(&pairs, ours, tools);
     }
     return pairs;
   }
@@ -670,12 +718,18 @@ class Driver {
   int m_done_disassemblies = 0;
   int m_shown = 1;  // the input whose results the window shows: none yet, so A comes first
   double m_slow_run_ms = 0;
+  double m_last_tool_start = -1, m_last_tool_end = -1;  // of the last timed click
+  std::vector<double> m_rss_mib;                        // after each disassembly
 };
 
 Options ParseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name == "--phases") {
+      options.phases = true;
+      continue;
+    }
     if (i + 1 >= argc) Fail("usage: " + name + " needs a value");
     const std::string value = argv[++i];
     if (name == "--size") {
@@ -690,7 +744,8 @@ Options ParseOptions(int argc, char** argv) {
       options.screenshot = value;
     } else {
       Fail("unknown option " + name +
-           " (--size BYTES --rounds N --memory-rounds N --time-limit-ms MS --screenshot PNG)");
+           " (--size BYTES --rounds N --memory-rounds N --time-limit-ms MS --screenshot PNG "
+           "--phases)");
     }
   }
   if (options.size < 16 || options.size > (size_t{1} << 20) || options.rounds < 1) {
