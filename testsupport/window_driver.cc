@@ -8,8 +8,9 @@
 // line and, for an assembly, the byte field's first line differ from a snapshot taken just
 // before it. The tools alone run on the same input right after, pair by pair. A slow source
 // then keeps nasm busy until the tool time limit while the driver probes every 50 ms how
-// long the window takes to repaint a spot that a small window of its own uncovered. Last,
-// the peak memory of the quillon process after a row of 1 MiB disassemblies.
+// long the window takes to repaint a spot that a small window of its own uncovered, or to
+// scroll the byte field on a key. And the peak memory of the quillon process after a row
+// of 1 MiB disassemblies.
 //
 // The driver runs its measurements on a thread of its own; the main thread serves the
 // clipboard (a pasted byte set is several megabytes, sent in pieces), so the driver is a
@@ -84,6 +85,8 @@ struct Region {
 constexpr Region kListingRow{"listing row 1", 806, 224 + 24, 660, 14};
 constexpr Region kEditorLine{"editor line 1", 11 + 2, 11 + 2, 770, 12};
 constexpr Region kBytesLine{"byte field line 1", 803 + 4, 37 + 4, 660, 11};
+// The same line clear of a caret at its start.
+constexpr Region kBytesText{"byte field line 1 after its start", 803 + 20, 37 + 4, 640, 11};
 // A part of the hint label above the byte field that never changes: the responsiveness
 // probe covers and uncovers it.
 constexpr Region kProbeSpot{"hint label", 807, 13, 200, 16};
@@ -246,16 +249,38 @@ class WindowUnderTest {
     XFlush(m_display);
     return start;
   }
-  // A key, with Ctrl held when control is set.
-  void Key(KeySym key, bool control = false) {
+  // A key, with Ctrl held when control is set; gives the moment it went down.
+  Clock::time_point SendKey(KeySym key, bool control = false) {
     const KeyCode ctrl = XKeysymToKeycode(m_display, XK_Control_L);
     const KeyCode code = XKeysymToKeycode(m_display, key);
     if (control) XTestFakeKeyEvent(m_display, ctrl, True, CurrentTime);
+    const Clock::time_point start = Clock::now();
     XTestFakeKeyEvent(m_display, code, True, CurrentTime);
     XTestFakeKeyEvent(m_display, code, False, CurrentTime);
     if (control) XTestFakeKeyEvent(m_display, ctrl, False, CurrentTime);
+    XFlush(m_display);
+    return start;
+  }
+  // The same, and a moment for the window to take it.
+  void Key(KeySym key, bool control = false) {
+    SendKey(key, control);
     XSync(m_display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+
+  // Sends a key that changes region and times until the window shows the change, or
+  // nothing when it did not within limit.
+  std::optional<double> KeyProbe(KeySym key, bool control, const Region& region,
+                                 std::chrono::milliseconds limit) {
+    const std::vector<char> before = Grab(region);
+    const Clock::time_point start = SendKey(key, control);
+    for (;;) {
+      const bool changed = Grab(region) != before;
+      const Clock::duration waited = Clock::now() - start;
+      if (changed) return Ms(waited);
+      if (waited > limit) return std::nullopt;
+      std::this_thread::sleep_for(kPoll);
+    }
   }
 
   // Waits until every region differs from its snapshot; the moment the last one changed.
@@ -377,6 +402,10 @@ struct Input {
   std::vector<std::string> instructions;
 };
 
+struct SlowRunProbes {
+  std::vector<double> repaint, key;
+};
+
 struct Pairs {
   std::vector<double> ours, tools;
   // With --phases: when quillon's tool started and ended, from the click.
@@ -433,7 +462,7 @@ class Driver {
     const Pairs assembly = AssembleRounds();
     CheckAssembled(m_inputs[m_shown]);
 
-    const std::vector<double> probes = SlowRun();
+    const SlowRunProbes probes = SlowRun();
 
     std::printf(
         "\nquillon_window_driver: %zu bytes of random code, %d timed rounds, load average %s\n",
@@ -444,10 +473,15 @@ class Driver {
                 Median(disassembly.ours), Median(disassembly.tools), disassembly.Ratio(), "1.15x");
     std::printf("%-46s %8.1fms %8.1fms %6.2fx %7s\n", "assemble: click to bytes, listing, editor",
                 Median(assembly.ours), Median(assembly.tools), assembly.Ratio(), "1.5x");
-    std::printf("%-46s %8.2fms %10s %7s %7s\n", "repaint while a tool runs, median", Median(probes),
-                "", "", "");
-    std::printf("%-46s %8.2fms %10s %7s %7s\n", "repaint while a tool runs, max",
-                *std::max_element(probes.begin(), probes.end()), "", "", "100ms");
+    for (const auto& [name, times] :
+         {std::pair{"repaint", &probes.repaint}, std::pair{"key", &probes.key}}) {
+      std::printf("%-46s %8.2fms %10s %7s %7s\n",
+                  (std::string(name) + " while a tool runs, median").c_str(), Median(*times), "",
+                  "", "");
+      std::printf("%-46s %8.2fms %10s %7s %7s\n",
+                  (std::string(name) + " while a tool runs, max").c_str(),
+                  *std::max_element(times->begin(), times->end()), "", "", "100ms");
+    }
     const std::string memory =
         "peak memory after " + std::to_string(disassemblies) + " disassemblies";
     std::printf("%-46s %8.1fMB %10s %7s %7s\n", memory.c_str(), peak_kib / 1024.0, "", "", "250MB");
@@ -457,8 +491,8 @@ class Driver {
     std::printf("  resident memory after each disassembly, MB:");
     for (const double rss : m_rss_mib) std::printf(" %.0f", rss);
     std::printf("\n");
-    std::printf("  repaint probes: %zu over a tool run of %.1f s\n", probes.size(),
-                m_slow_run_ms / 1000.0);
+    std::printf("  probes: %zu repaints and %zu keys over a tool run of %.1f s\n",
+                probes.repaint.size(), probes.key.size(), m_slow_run_ms / 1000.0);
     std::fflush(stdout);
 
     CloseWindow(m_window);
@@ -678,22 +712,37 @@ class Driver {
   }
 
   // Starts an assembly that runs until the time limit and probes the window every 50 ms
-  // while it runs; the probes' times.
-  std::vector<double> SlowRun() {
+  // while it runs; the probes' times. Probes alternate: a repaint of the uncovered spot, and
+  // Ctrl+End or Ctrl+Home in the byte field (which holds an assembled byte set of many
+  // lines) until its first shown line changes.
+  SlowRunProbes SlowRun() {
     PasteInto(kEditorX, kEditorY, m_slow_source, kEditorLine);
+    m_screen->Click(kBytesX, kBytesY);
+    m_screen->Key(XK_Home, true);
+    m_screen->Settle(m_spot);
     const Clock::time_point start = m_screen->Click(kAssembleX, kAssembleY);
     while (Children(m_pid).empty()) {
       if (Clock::now() - start > std::chrono::seconds(10)) Fail("the slow assembly never started");
       std::this_thread::sleep_for(kPoll);
     }
-    std::vector<double> probes;
+    // The click took the focus to the button; the field may be used during a run.
+    m_screen->Click(kBytesX, kBytesY);
+    SlowRunProbes probes;
     Clock::time_point next = Clock::now();
-    while (!Children(m_pid).empty()) {
+    constexpr auto kProbeLimit = std::chrono::seconds(30);
+    for (int i = 0; !Children(m_pid).empty(); ++i) {
       std::this_thread::sleep_until(next);
       next += std::chrono::milliseconds(50);
-      const std::optional<double> probe = m_screen->RepaintProbe(m_spot, std::chrono::seconds(30));
-      if (!probe) Fail("the window did not repaint for 30 s during the slow run");
-      probes.push_back(*probe);
+      if (i % 2 == 0) {
+        const std::optional<double> probe = m_screen->RepaintProbe(m_spot, kProbeLimit);
+        if (!probe) Fail("the window did not repaint for 30 s during the slow run");
+        probes.repaint.push_back(*probe);
+      } else {
+        const KeySym key = i % 4 == 1 ? XK_End : XK_Home;
+        const std::optional<double> probe = m_screen->KeyProbe(key, true, kBytesText, kProbeLimit);
+        if (!probe) Fail("the byte field did not scroll for 30 s during the slow run");
+        probes.key.push_back(*probe);
+      }
     }
     m_slow_run_ms = Ms(Clock::now() - start);
     // It must have lasted until the time limit, or the probes saw no long run.
