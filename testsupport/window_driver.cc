@@ -205,6 +205,9 @@ class WindowUnderTest {
   explicit WindowUnderTest(unsigned long window) : m_window(window) {
     m_display = XOpenDisplay(nullptr);
     if (m_display == nullptr) Fail("no X display");
+    // A window that went away makes a read fail and the step report it, instead of
+    // Xlib ending the driver.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(m_display, &event_base, &error_base, &major, &minor)) {
       Fail("the X server has no XTEST extension");
@@ -432,9 +435,16 @@ class Driver {
   int Run() {
     try {
       return Measure();
-    } catch (const DriverFailure&) {
+    } catch (const DriverFailure& failure) {
       // What the window showed when the step gave up.
       if (!m_options.screenshot.empty()) TakeScreenshot(m_options.screenshot + ".failure.png");
+      if (m_pid != 0 && !m_ended) {
+        if (const std::optional<int> status = WaitForExit(m_pid, std::chrono::milliseconds(0))) {
+          m_ended = true;
+          throw DriverFailure(std::string(failure.what()) + " (quillon had ended, wait status " +
+                              std::to_string(*status) + ")");
+        }
+      }
       throw;
     }
   }
@@ -496,8 +506,14 @@ class Driver {
     std::fflush(stdout);
 
     CloseWindow(m_window);
-    if (!WaitForExit(m_pid, std::chrono::seconds(20))) Fail("quillon did not end on close");
+    const std::optional<int> status = WaitForExit(m_pid, std::chrono::seconds(20));
+    if (!status) Fail("quillon did not end on close");
     m_ended = true;
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+      Fail("quillon ended with wait status " + std::to_string(*status));
+    }
+    // Its private temporary folder goes with it.
+    if (!DirectoryEntries(m_tmpdir.path()).empty()) Fail("quillon left files in its TMPDIR");
     return 0;
   }
 
