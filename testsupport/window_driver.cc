@@ -498,8 +498,10 @@ class Driver {
     std::printf("\nper round, quillon/tools in ms:\n");
     PrintPairs("  disassemble", disassembly);
     PrintPairs("  assemble   ", assembly);
-    std::printf("  resident memory after each disassembly, MB:");
-    for (const double rss : m_rss_mib) std::printf(" %.0f", rss);
+    std::printf("  resident memory after each paste/disassembly, MB:");
+    for (size_t i = 0; i + 1 < m_rss_mib.size(); i += 2) {
+      std::printf(" %.0f/%.0f", m_rss_mib[i], m_rss_mib[i + 1]);
+    }
     std::printf("\n");
     std::printf("  probes: %zu repaints and %zu keys over a tool run of %.1f s\n",
                 probes.repaint.size(), probes.key.size(), m_slow_run_ms / 1000.0);
@@ -647,6 +649,7 @@ class Driver {
   std::pair<double, double> TimedDisassembly() {
     const Input& input = NextInput();
     PasteInto(kBytesX, kBytesY, input.byte_set, kBytesLine);
+    m_rss_mib.push_back(MemoryKiB(m_pid, "VmRSS:") / 1024.0);
     const double ours =
         TimedClick(kDisassembleX, kDisassembleY, {kListingRow, kEditorLine}, "a disassembly");
     ++m_done_disassemblies;
@@ -784,7 +787,7 @@ class Driver {
   int m_shown = 1;  // the input whose results the window shows: none yet, so A comes first
   double m_slow_run_ms = 0;
   double m_last_tool_start = -1, m_last_tool_end = -1;  // of the last timed click
-  std::vector<double> m_rss_mib;                        // after each disassembly
+  std::vector<double> m_rss_mib;                        // after each paste and each disassembly
 };
 
 Options ParseOptions(int argc, char** argv) {
