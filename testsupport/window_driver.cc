@@ -286,7 +286,8 @@ class WindowUnderTest {
     }
   }
 
-  // Waits until every region differs from its snapshot; the moment the last one changed.
+  // Waits until every region differs from its snapshot; the moment the last one was seen
+  // changed.
   // on_poll runs at every look.
   Clock::time_point WaitForChange(const std::vector<Region>& regions,
                                   const std::vector<std::vector<char>>& before, const char* what,
@@ -295,12 +296,13 @@ class WindowUnderTest {
     std::vector<bool> changed(regions.size(), false);
     for (;;) {
       if (on_poll) on_poll();
-      const Clock::time_point now = Clock::now();
       bool all = true;
       for (size_t i = 0; i < regions.size(); ++i) {
         if (!changed[i]) changed[i] = Grab(regions[i]) != before[i];
         all = all && changed[i];
       }
+      // After the reads that saw it, as for the probes.
+      const Clock::time_point now = Clock::now();
       if (all) return now;
       if (now > deadline) {
         std::string unchanged;
