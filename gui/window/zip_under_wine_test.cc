@@ -139,10 +139,10 @@ TEST_F(ZipUnderWineTest, TypedSourceAssemblesAndTypedBytesDisassemble) {
     TakeScreenshot(shot);
   }
 
-  // Hex typed into the byte field, disassembled into the editor.
+  // A byte set typed into the byte field, disassembled into the editor.
   ASSERT_TRUE(ClickAt(*window, kBytesX, kBytesY));
   ASSERT_TRUE(PressKeys(*window, {"ctrl+a", "Delete"}));
-  ASSERT_TRUE(TypeText(*window, "31 C0 C3"));
+  ASSERT_TRUE(TypeText(*window, "49,192,195"));
   ASSERT_TRUE(ClickAt(*window, kDisassembleX, kDisassembleY));
   EXPECT_EQ(CopyUntil(*window, kEditorX, kEditorY, {"ctrl+a", "ctrl+c"}, "xor eax,eax\nret\n"),
             "xor eax,eax\nret\n");
