@@ -31,8 +31,9 @@ class EditBox : public QAbstractScrollArea {
   // Every step keeps its old and its new text in the undo history. Once the steps kept there
   // pass this many characters, the older history is dropped before the next step, so that
   // repeated large replacements cannot grow memory without bound; the last step always
-  // stays one undo step.
-  static constexpr size_t kMaxUndoReplaceChars = size_t{32} << 20;
+  // stays one undo step. One replacement of the largest byte set (about 3.6 M characters
+  // each way) fits.
+  static constexpr size_t kMaxUndoReplaceChars = size_t{8} << 20;
 
   explicit EditBox(QWidget* parent = nullptr);
 
