@@ -8,7 +8,6 @@
 #include <deque>
 #include <memory>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 
 #include "platform/file_ops.h"
@@ -37,6 +36,10 @@ constexpr std::string_view kConditions[] = {
 constexpr std::string_view kSizeWords[] = {"short", "near", "word", "dword", "qword"};
 
 bool IsBranchMnemonic(std::string_view word) {
+  // Most rows are no branch; their first letter tells at once.
+  if (word.empty() || (word[0] != 'j' && word[0] != 'c' && word[0] != 'l' && word[0] != 'x')) {
+    return false;
+  }
   if (std::find(std::begin(kBranchMnemonics), std::end(kBranchMnemonics), word) !=
       std::end(kBranchMnemonics)) {
     return true;
@@ -137,6 +140,56 @@ std::optional<std::string> RewriteRelativeTarget(std::string_view instruction, u
   return text;
 }
 
+// The distinct instruction texts, numbered in the order first seen. Open addressing over
+// one flat table: a listing of random code has hundreds of thousands of rows, and a table
+// of linked nodes spent more time on them than the rest of the check outside nasm.
+class TextIndex {
+ public:
+  void Reserve(size_t texts) {
+    size_t capacity = 16;
+    while (capacity < texts * 2) capacity *= 2;
+    m_slots.assign(capacity, 0);
+    m_texts.reserve(texts);
+    m_hashes.reserve(texts);
+  }
+
+  // The text's number, and whether it is new.
+  std::pair<uint32_t, bool> Insert(std::string_view text) {
+    if ((m_texts.size() + 1) * 2 > m_slots.size()) Grow();
+    const uint64_t hash = std::hash<std::string_view>{}(text);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      const uint32_t slot = m_slots[at];
+      if (slot == 0) {
+        m_texts.push_back(text);
+        m_hashes.push_back(hash);
+        m_slots[at] = static_cast<uint32_t>(m_texts.size());
+        return {static_cast<uint32_t>(m_texts.size() - 1), true};
+      }
+      if (m_hashes[slot - 1] == hash && m_texts[slot - 1] == text) return {slot - 1, false};
+    }
+  }
+
+  size_t Size() const { return m_texts.size(); }
+  std::string_view Text(uint32_t index) const { return m_texts[index]; }
+
+ private:
+  void Grow() {
+    std::vector<uint32_t> slots(std::max<size_t>(16, m_slots.size() * 2), 0);
+    const size_t mask = slots.size() - 1;
+    for (uint32_t i = 0; i < m_texts.size(); ++i) {
+      size_t at = m_hashes[i] & mask;
+      while (slots[at] != 0) at = (at + 1) & mask;
+      slots[at] = i + 1;
+    }
+    m_slots = std::move(slots);
+  }
+
+  std::vector<uint32_t> m_slots;  // 0: free; otherwise a text's number + 1
+  std::vector<std::string_view> m_texts;
+  std::vector<uint64_t> m_hashes;
+};
+
 // What nasm made of one distinct instruction text.
 struct Outcome {
   bool rejected = false;
@@ -233,7 +286,7 @@ class Checker {
   // Gathers the distinct instruction texts and hands every full run's worth to the
   // assembler at once, so the assembler works while the rest is gathered.
   bool CollectAndRun() {
-    m_index.reserve(m_rows.size());
+    m_index.Reserve(m_rows.size());
     m_judged.reserve(m_rows.size());
     uint32_t queued = 0;
     for (size_t row = 0; row < m_rows.size(); ++row) {
@@ -245,22 +298,21 @@ class Checker {
         text = m_rewritten.emplace_back(std::move(*moved));
       }
       // A line break would make two source lines of one row.
-      if (text.find_first_of("\r\n") != std::string_view::npos) continue;
-      const auto [it, added] = m_index.try_emplace(text, static_cast<uint32_t>(m_texts.size()));
-      if (added) {
-        m_texts.push_back(text);
-        m_outcomes.emplace_back();
+      if (std::any_of(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; })) {
+        continue;
       }
-      m_judged.push_back({row, it->second});
-      if (m_texts.size() - queued == kRowsPerRun) {
-        m_queue.push_back({queued, static_cast<uint32_t>(m_texts.size()), 0});
-        queued = static_cast<uint32_t>(m_texts.size());
+      const auto [index, added] = m_index.Insert(text);
+      if (added) m_outcomes.emplace_back();
+      m_judged.push_back({row, index});
+      if (m_index.Size() - queued == kRowsPerRun) {
+        m_queue.push_back({queued, static_cast<uint32_t>(m_index.Size()), 0});
+        queued = static_cast<uint32_t>(m_index.Size());
         if (!Pump(false)) return false;
       }
     }
     m_result.checked_rows = m_judged.size();
-    if (queued < m_texts.size()) {
-      m_queue.push_back({queued, static_cast<uint32_t>(m_texts.size()), 0});
+    if (queued < m_index.Size()) {
+      m_queue.push_back({queued, static_cast<uint32_t>(m_index.Size()), 0});
     }
     return true;
   }
@@ -301,7 +353,7 @@ class Checker {
     files->source = base + ".asm";
     std::string source = "[bits " + std::to_string(m_options.bits) + "]\n";
     for (uint32_t t = job.begin; t < job.end; ++t) {
-      if (!m_outcomes[t].rejected) source.append(m_texts[t]);
+      if (!m_outcomes[t].rejected) source.append(m_index.Text(t));
       source.push_back('\n');
     }
     if (int error = 0; !WriteWholeFile(files->source, source, &error)) {
@@ -443,8 +495,7 @@ class Checker {
   uint64_t m_runs = 0;
   RoundTripResult m_result;
   std::deque<std::string> m_rewritten;  // the texts that are not the rows' own
-  std::unordered_map<std::string_view, uint32_t> m_index;
-  std::vector<std::string_view> m_texts;  // the distinct texts, in the order first seen
+  TextIndex m_index;                    // the distinct texts, in the order first seen
   std::vector<Judged> m_judged;
   std::vector<Outcome> m_outcomes;  // by distinct text
   std::deque<Job> m_queue;

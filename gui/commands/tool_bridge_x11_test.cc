@@ -41,12 +41,11 @@ TEST(ToolBridgeX11Test, TypedSourceBecomesBytesListingAndEditorText) {
   ASSERT_TRUE(ClickAt(*window, kCopyBytesX, kCopyBytesY));
   EXPECT_EQ(WaitForClipboard("{85,137,229,195}"), "{85,137,229,195}");
 
-  // The listing: the second row's decimal bytes and instruction.
+  // The listing: the second row, all five cells.
   ASSERT_TRUE(ClickAt(*window, kListingX, kListingFirstRowY));
-  ASSERT_TRUE(PressKeys(*window, {"Down", "Right", "Right", "ctrl+c"}));
-  EXPECT_EQ(WaitForClipboard("137 229"), "137 229");
-  ASSERT_TRUE(PressKeys(*window, {"Right", "Right", "ctrl+c"}));
-  EXPECT_EQ(WaitForClipboard("mov ebp,esp"), "mov ebp,esp");
+  ASSERT_TRUE(PressKeys(*window, {"Down", "ctrl+c"}));
+  const std::string second_row = "2\t00000001\t137 229\t89 E5\tmov ebp,esp\r\n";
+  EXPECT_EQ(WaitForClipboard(second_row), second_row);
 
   // The editor now holds the disassembly, one instruction a line.
   ASSERT_TRUE(ClickAt(*window, kEditorX, kEditorY));
