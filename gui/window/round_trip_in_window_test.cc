@@ -98,8 +98,11 @@ TEST_F(RoundTripInWindowTest, EachDisassemblyMarksTheRowsThatDoNotComeBack) {
       {"redundant prefix", "66 66 90 26 90", 2, {0}, "重新汇编后字节为：66 90"},
       {"rejected", "C4 C2 B1 AD 07 90", 2, {0}, "nasm 无法汇编此行：invalid operands"},
       // Each row is judged at its own address: the longer first row moves nothing.
-      {"differing row, then matching ones", "74 00 EB FE E2 FC E8 F7 FF FF FF 90 03 C3 90 C3", 8,
-       {0, 5}, "重新汇编后字节为：0F 84 FC FF FF FF"},
+      {"differing row, then matching ones",
+       "74 00 EB FE E2 FC E8 F7 FF FF FF 90 03 C3 90 C3",
+       8,
+       {0, 5},
+       "重新汇编后字节为：0F 84 FC FF FF FF"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
