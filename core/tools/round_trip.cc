@@ -150,7 +150,6 @@ class TextIndex {
     while (capacity < texts * 2) capacity *= 2;
     m_slots.assign(capacity, 0);
     m_texts.reserve(texts);
-    m_hashes.reserve(texts);
   }
 
   // The text's number, and whether it is new.
@@ -159,14 +158,14 @@ class TextIndex {
     const uint64_t hash = std::hash<std::string_view>{}(text);
     const size_t mask = m_slots.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
-      const uint32_t slot = m_slots[at];
+      const uint64_t slot = m_slots[at];
       if (slot == 0) {
         m_texts.push_back(text);
-        m_hashes.push_back(hash);
-        m_slots[at] = static_cast<uint32_t>(m_texts.size());
+        m_slots[at] = Tag(hash) | m_texts.size();
         return {static_cast<uint32_t>(m_texts.size() - 1), true};
       }
-      if (m_hashes[slot - 1] == hash && m_texts[slot - 1] == text) return {slot - 1, false};
+      const auto index = static_cast<uint32_t>(slot) - 1;
+      if ((slot & kTagMask) == Tag(hash) && m_texts[index] == text) return {index, false};
     }
   }
 
@@ -174,20 +173,26 @@ class TextIndex {
   std::string_view Text(uint32_t index) const { return m_texts[index]; }
 
  private:
+  // A slot holds the high half of its text's hash beside the text's number + 1, so that a
+  // probe rarely has to look at another text.
+  static constexpr uint64_t kTagMask = ~uint64_t{0xFFFFFFFF};
+  static uint64_t Tag(uint64_t hash) { return (hash & kTagMask) | (uint64_t{1} << 32); }
+
   void Grow() {
-    std::vector<uint32_t> slots(std::max<size_t>(16, m_slots.size() * 2), 0);
+    std::vector<uint64_t> slots(std::max<size_t>(16, m_slots.size() * 2), 0);
     const size_t mask = slots.size() - 1;
-    for (uint32_t i = 0; i < m_texts.size(); ++i) {
-      size_t at = m_hashes[i] & mask;
+    for (uint64_t slot : m_slots) {
+      if (slot == 0) continue;
+      const uint32_t index = static_cast<uint32_t>(slot) - 1;
+      size_t at = std::hash<std::string_view>{}(m_texts[index]) & mask;
       while (slots[at] != 0) at = (at + 1) & mask;
-      slots[at] = i + 1;
+      slots[at] = slot;
     }
     m_slots = std::move(slots);
   }
 
-  std::vector<uint32_t> m_slots;  // 0: free; otherwise a text's number + 1
+  std::vector<uint64_t> m_slots;  // 0: free
   std::vector<std::string_view> m_texts;
-  std::vector<uint64_t> m_hashes;
 };
 
 // What nasm made of one distinct instruction text.
@@ -209,10 +214,9 @@ struct RunFiles {
   }
 };
 
-// A range of distinct texts assembled in one run.
+// The distinct texts assembled in one run, by number.
 struct Job {
-  uint32_t begin = 0;
-  uint32_t end = 0;
+  std::vector<uint32_t> texts;
   int round = 0;
 };
 
@@ -288,7 +292,7 @@ class Checker {
   bool CollectAndRun() {
     m_index.Reserve(m_rows.size());
     m_judged.reserve(m_rows.size());
-    uint32_t queued = 0;
+    Job fresh, suspect;
     for (size_t row = 0; row < m_rows.size(); ++row) {
       const ListingRow& r = m_rows[row];
       const std::optional<uint64_t> address = ParseHex(r.Cell(1));
@@ -302,19 +306,53 @@ class Checker {
         continue;
       }
       const auto [index, added] = m_index.Insert(text);
-      if (added) m_outcomes.emplace_back();
       m_judged.push_back({row, index});
-      if (m_index.Size() - queued == kRowsPerRun) {
-        m_queue.push_back({queued, static_cast<uint32_t>(m_index.Size()), 0});
-        queued = static_cast<uint32_t>(m_index.Size());
+      if (!added) continue;
+      m_outcomes.emplace_back();
+      // nasm stops after the pass that found an error, and the run is made again without
+      // the line, so the lines it will likely reject go together into runs of their own.
+      Job& job = LikelyRejected(text) ? suspect : fresh;
+      job.texts.push_back(index);
+      if (job.texts.size() == kRowsPerRun) {
+        m_queue.push_back(std::move(job));
+        job = Job();
         if (!Pump(false)) return false;
       }
     }
     m_result.checked_rows = m_judged.size();
-    if (queued < m_index.Size()) {
-      m_queue.push_back({queued, static_cast<uint32_t>(m_index.Size()), 0});
+    for (Job* job : {&suspect, &fresh}) {
+      if (!job->texts.empty()) m_queue.push_back(std::move(*job));
     }
     return true;
+  }
+
+  // In 16- and 32-bit code, an operand that names a register only 64-bit code has (r8d,
+  // xmm9, zmm21 ...): the disassembler lists such forms, the assembler refuses them.
+  bool LikelyRejected(std::string_view text) const {
+    if (m_options.bits == 64) return false;
+    const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (size_t at = 0; at < text.size();) {
+      if (!alnum(text[at])) {
+        ++at;
+        continue;
+      }
+      size_t end = at;
+      while (end < text.size() && alnum(text[end])) ++end;
+      std::string_view word = text.substr(at, end - at);
+      at = end;
+      if (word.size() > 3 && word.find_first_of("xyz") == 0 && word.substr(1, 2) == "mm") {
+        word.remove_prefix(3);
+      } else if (word.size() > 1 && word[0] == 'r') {
+        word.remove_prefix(1);
+        if (word.find_last_of("bwd") == word.size() - 1) word.remove_suffix(1);
+      } else {
+        continue;
+      }
+      int number = 0;
+      const auto [last, error] = std::from_chars(word.data(), word.data() + word.size(), number);
+      if (error == std::errc() && last == word.data() + word.size() && number >= 8) return true;
+    }
+    return false;
   }
 
   bool Cancelled() const { return m_options.cancel && m_options.cancel->Cancelled(); }
@@ -352,7 +390,7 @@ class Checker {
                              std::to_string(m_serial) + "-" + std::to_string(m_runs++);
     files->source = base + ".asm";
     std::string source = "[bits " + std::to_string(m_options.bits) + "]\n";
-    for (uint32_t t = job.begin; t < job.end; ++t) {
+    for (const uint32_t t : job.texts) {
       if (!m_outcomes[t].rejected) source.append(m_index.Text(t));
       source.push_back('\n');
     }
@@ -386,11 +424,11 @@ class Checker {
     if (result.cancelled) return Fail(RoundTripFailure::kCancelled);
     if (!result.started) return Fail(RoundTripFailure::kNotStarted, result.start_error);
     if (result.timed_out) return Fail(RoundTripFailure::kTimedOut);
-    if (result.signaled && result.signal == SIGXFSZ && job.end - job.begin > 1) {
+    if (result.signaled && result.signal == SIGXFSZ && job.texts.size() > 1) {
       // A file grew past eax_asm's bound: the same rows in two halves.
-      const uint32_t middle = job.begin + (job.end - job.begin) / 2;
-      m_queue.push_back({job.begin, middle, job.round});
-      m_queue.push_back({middle, job.end, job.round});
+      const auto middle = job.texts.begin() + static_cast<ptrdiff_t>(job.texts.size() / 2);
+      m_queue.push_back({{job.texts.begin(), middle}, job.round});
+      m_queue.push_back({{middle, job.texts.end()}, job.round});
       return true;
     }
     if (!result.exited || result.too_large) {
@@ -401,7 +439,7 @@ class Checker {
     }
     if (result.exit_status != 0) {
       if (job.round + 1 < kMaxRounds && Reject(job, result.standard_error, done.files->source)) {
-        m_queue.push_back({job.begin, job.end, job.round + 1});
+        m_queue.push_back({job.texts, job.round + 1});
         return true;
       }
       m_result.exit_status = result.exit_status;
@@ -410,11 +448,11 @@ class Checker {
     }
     const std::string output = ReadWholeFile(done.files->output);
     const std::string listing = ReadWholeFile(done.files->listing);
-    std::vector<std::optional<uint32_t>> starts(job.end - job.begin);
+    std::vector<std::optional<uint32_t>> starts(job.texts.size());
     ReadLineStarts(listing, 2, &starts);
     uint32_t end = static_cast<uint32_t>(output.size());
-    for (uint32_t i = job.end - job.begin; i-- > 0;) {
-      Outcome& outcome = m_outcomes[job.begin + i];
+    for (size_t i = job.texts.size(); i-- > 0;) {
+      Outcome& outcome = m_outcomes[job.texts[i]];
       if (outcome.rejected) continue;
       // A line that made no bytes has no address in the listing.
       if (!starts[i]) {
@@ -456,8 +494,8 @@ class Checker {
       if (const size_t colon = line.find(": "); colon != std::string_view::npos) {
         line.remove_prefix(colon + 2);
       }
-      if (number < 2 || number - 2 >= job.end - job.begin) continue;
-      Outcome& outcome = m_outcomes[job.begin + number - 2];
+      if (number < 2 || number - 2 >= job.texts.size()) continue;
+      Outcome& outcome = m_outcomes[job.texts[number - 2]];
       if (outcome.rejected) continue;
       outcome.rejected = true;
       outcome.text = std::string(line);
