@@ -66,6 +66,8 @@ void ShowListing(const ToolBridge& bridge, std::vector<ListingRow> rows, std::st
     editor_text.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
   }
   FillEditor(bridge.editor, editor_text);
+  // The new rows have not been checked yet; the markers of the old ones would stay on.
+  bridge.editor->ClearLineMarks();
 }
 
 // Shows a command's result: everything it gives, or only its failure, in one place.
