@@ -7,7 +7,8 @@
 
 namespace quillon {
 
-// Whole-file and directory operations. Paths are byte strings in the system code page.
+// Whole-file and directory operations. Paths are byte strings: on POSIX as the file system
+// takes them, on Windows UTF-8 (turned into UTF-16 at each system call).
 
 // Creates or truncates path and writes bytes (nothing for an empty string). An empty
 // path or a file that cannot be opened or written gives false, and *error, when given,
@@ -48,10 +49,12 @@ bool DeleteWholeFile(const std::string& path);
 // True when a file, a directory or anything else exists under that name.
 bool PathExists(const std::string& path);
 
-// The system's temporary directory (TMPDIR, else /tmp), without a trailing separator.
+// The system's temporary directory (TMPDIR, else /tmp; on Windows GetTempPath), without a
+// trailing separator.
 std::string SystemTempDirectory();
 
-// Makes a new directory only this user can enter (mode 0700) inside parent and gives its
+// Makes a new directory only this user can enter (mode 0700; on Windows a protected access
+// list with this user alone) inside parent and gives its
 // path, or nothing when it cannot be made.
 std::optional<std::string> MakePrivateDirectory(const std::string& parent);
 
@@ -59,6 +62,10 @@ std::optional<std::string> MakePrivateDirectory(const std::string& parent);
 bool RemoveDirectoryTree(const std::string& path);
 
 // The path separator of the platform.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
 inline constexpr char kPathSeparator = '/';
+#endif
 
 }  // namespace quillon

@@ -114,4 +114,18 @@ CodePage CodePageForLocaleName(std::string_view locale_name) {
   return CodePageForCharset(charset);
 }
 
+CodePage CodePageForWindowsCodePage(unsigned code_page) {
+  switch (code_page) {
+    case 932:    // Japanese (Shift JIS)
+    case 936:    // Simplified Chinese (GBK)
+    case 949:    // Korean
+    case 950:    // Traditional Chinese (Big5)
+    case 1361:   // Korean (Johab)
+    case 54936:  // GB18030
+      return CodePage::kDoubleByte;
+    default:
+      return CodePage::kUtf8;
+  }
+}
+
 }  // namespace quillon

@@ -33,6 +33,11 @@ CodePage CodePageForCharset(std::string_view charset);
 // The code page of a locale name such as "zh_CN.GBK", "zh_CN.UTF-8@x", "C" or "POSIX".
 CodePage CodePageForLocaleName(std::string_view locale_name);
 
+// The code page of a Windows ANSI code page number (GetACP): the double-byte pages of
+// Chinese, Japanese and Korean systems give the double-byte rule; 65001 and the single-byte
+// pages, where no byte pairs with the next, give UTF-8.
+CodePage CodePageForWindowsCodePage(unsigned code_page);
+
 // The system code page, from the user's locale (platform code).
 CodePage SystemCodePage();
 

@@ -1,5 +1,7 @@
 #include "text/codepage.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "text/gbk_text.h"
@@ -95,6 +97,17 @@ TEST(CodePageTest, FromLocale) {
   EXPECT_EQ(CodePageForCharset("ANSI_X3.4-1968"), CodePage::kUtf8);
   EXPECT_EQ(CodePageForCharset("utf8"), CodePage::kUtf8);
   EXPECT_EQ(CodePageForCharset("CP936"), CodePage::kDoubleByte);
+}
+
+TEST(CodePageTest, FromWindowsCodePage) {
+  const std::pair<unsigned, CodePage> cases[] = {
+      {936, CodePage::kDoubleByte}, {950, CodePage::kDoubleByte}, {932, CodePage::kDoubleByte},
+      {949, CodePage::kDoubleByte}, {65001, CodePage::kUtf8},     {1252, CodePage::kUtf8},
+      {437, CodePage::kUtf8},
+  };
+  for (const auto& [number, code_page] : cases) {
+    EXPECT_EQ(CodePageForWindowsCodePage(number), code_page) << number;
+  }
 }
 
 }  // namespace

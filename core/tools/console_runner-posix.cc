@@ -170,20 +170,20 @@ bool Drain(int fd, bool cut_at_zero, bool& cut, size_t& total, const Take& take)
 
 }  // namespace
 
-ToolCancel::ToolCancel() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+ToolCancel::ToolCancel() : m_handle(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 ToolCancel::~ToolCancel() {
-  if (m_fd >= 0) ::close(m_fd);
+  if (m_handle >= 0) ::close(static_cast<int>(m_handle));
 }
 
 void ToolCancel::Cancel() {
   const uint64_t one = 1;
-  while (::write(m_fd, &one, sizeof one) < 0 && errno == EINTR) {
+  while (::write(static_cast<int>(m_handle), &one, sizeof one) < 0 && errno == EINTR) {
   }
 }
 
 bool ToolCancel::Cancelled() const {
-  pollfd fd = {m_fd, POLLIN, 0};
+  pollfd fd = {static_cast<int>(m_handle), POLLIN, 0};
   return ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
 }
 
@@ -310,7 +310,7 @@ ConsoleToolResult ConsoleToolRun::Finish() {
     int out_index = -1, err_index = -1, exit_index = -1, cancel_index = -1;
     if (m_options.cancel) {
       cancel_index = static_cast<int>(count);
-      fds[count++] = {m_options.cancel->WaitHandle(), POLLIN, 0};
+      fds[count++] = {static_cast<int>(m_options.cancel->WaitHandle()), POLLIN, 0};
     }
     if (p.out_read.valid()) {
       out_index = static_cast<int>(count);

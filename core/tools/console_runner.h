@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,11 +33,12 @@ class ToolCancel {
 
   void Cancel();
   bool Cancelled() const;
-  // Readable once cancelled, for a run's wait.
-  int WaitHandle() const { return m_fd; }
+  // The system's waitable object, signalled once cancelled, for a run's wait: an eventfd
+  // on POSIX, an event HANDLE on Windows.
+  intptr_t WaitHandle() const { return m_handle; }
 
  private:
-  int m_fd = -1;
+  intptr_t m_handle = -1;
 };
 
 struct ConsoleToolOptions {

@@ -424,13 +424,16 @@ class Checker {
     if (result.cancelled) return Fail(RoundTripFailure::kCancelled);
     if (!result.started) return Fail(RoundTripFailure::kNotStarted, result.start_error);
     if (result.timed_out) return Fail(RoundTripFailure::kTimedOut);
+#ifdef SIGXFSZ
+    // POSIX: a file grew past eax_asm's bound and nasm was stopped; the same rows go again
+    // in two halves.
     if (result.signaled && result.signal == SIGXFSZ && job.texts.size() > 1) {
-      // A file grew past eax_asm's bound: the same rows in two halves.
       const auto middle = job.texts.begin() + static_cast<ptrdiff_t>(job.texts.size() / 2);
       m_queue.push_back({{job.texts.begin(), middle}, job.round});
       m_queue.push_back({{middle, job.texts.end()}, job.round});
       return true;
     }
+#endif
     if (!result.exited || result.too_large) {
       m_result.exit_status = -1;
       m_result.detail = result.too_large ? "too much output"

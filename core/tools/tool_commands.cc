@@ -171,7 +171,11 @@ ToolCommandResult AssembleText(std::string_view text, const ToolCommandSetup& se
   ConsoleToolResult run =
       RunConsoleTool({"eax_asm", setup.source_path, "-o", setup.binary_path}, ToolOptions(setup));
   if (run.cancelled) return Failed(Kind::kCancelled);
+#ifdef SIGXFSZ
+  // POSIX: the file size bound ends nasm by a signal. On Windows the adapter stops it and
+  // says so in its message.
   if (run.signaled && run.signal == SIGXFSZ) return Failed(Kind::kOutputTooLarge);
+#endif
   if (run.exited && run.exit_status != 0 &&
       run.standard_error.find("out of memory") != std::string::npos) {
     return Failed(Kind::kAssemblerMemory);

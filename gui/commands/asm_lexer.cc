@@ -1,5 +1,6 @@
 #include <Qsci/qsciscintillabase.h>
 
+#include <cstdint>
 #include <string>
 
 #include "commands/code_view.h"
@@ -12,7 +13,8 @@ namespace {
 
 void SetKeywords(CodeStyleEdit* editor, unsigned long list, std::string_view words) {
   const std::string terminated(words);
-  editor->SendScintilla(QsciScintillaBase::SCI_SETKEYWORDS, list, terminated.c_str());
+  editor->SendScintilla(QsciScintillaBase::SCI_SETKEYWORDS, static_cast<uintptr_t>(list),
+                        terminated.c_str());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <cstdint>
+
 #include "controls/code_style_edit.h"
 #include "controls/color_picker.h"
 #include "controls/common_dlg.h"
@@ -45,7 +47,7 @@ void SetAsmStyle(const CodeView& view, int style, int fore, std::optional<int> b
   // The component hands face names to QFont as UTF-8, whatever its own code page.
   const std::string face =
       font ? *font : std::string(view.font_chooser->FaceName().toUtf8().constData());
-  editor->SendScintilla(Sci::SCI_STYLESETFONT, st, face.c_str());
+  editor->SendScintilla(Sci::SCI_STYLESETFONT, static_cast<uintptr_t>(st), face.c_str());
   const int points = size ? *size : view.font_chooser->PointSize();
   editor->SendScintilla(Sci::SCI_STYLESETSIZE, st, static_cast<long>(EditorPointSize(points)));
 }

@@ -62,7 +62,9 @@ QString WriteFailureCause(int error) {
     case EROFS:
       return QStringLiteral("磁盘只读");
     case ENOSPC:
+#ifdef EDQUOT  // Windows has no disk quotas in errno
     case EDQUOT:
+#endif
       return QStringLiteral("磁盘已满");
     case ENOENT:
     case ENOTDIR:

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,7 @@ void CodeStyleEdit::FitLineNumberMargin() {
   // number.
   const std::string widest(static_cast<size_t>(digits), '9');
   const long text_width =
-      SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER), widest.c_str());
+      SendScintilla(SCI_TEXTWIDTH, static_cast<uintptr_t>(STYLE_LINENUMBER), widest.c_str());
   const long width = std::max<long>(kMinLineNumberMarginWidth, text_width + 8);
   if (SendScintilla(SCI_GETMARGINWIDTHN, 0UL) != width) {
     SendScintilla(SCI_SETMARGINWIDTHN, 0UL, width);
