@@ -55,6 +55,26 @@ std::string WaitForFileChange(const std::string& path, const std::string& before
   return now;
 }
 
+// Clicks at (x, y), sends keys, and reads the clipboard, again and again until it holds
+// expected or a minute has passed: under wine a command's result, the focus and the
+// clipboard all arrive later than on Linux. Gives what the clipboard held last.
+std::string CopyUntil(unsigned long window, int x, int y, const std::vector<std::string>& keys,
+                      const std::string& expected) {
+  std::string last;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!ClickAt(window, x, y) || !PressKeys(window, keys)) return "(input failed)";
+    for (int i = 0; i < 10; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      last = ReadClipboard().value_or("");
+      // Wine hands Windows line ends to X clients as "\n".
+      std::erase(last, '\r');
+      if (last == expected) return last;
+    }
+  }
+  return last;
+}
+
 class ZipUnderWineTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -107,8 +127,8 @@ TEST_F(ZipUnderWineTest, TypedSourceAssemblesAndTypedBytesDisassemble) {
   ASSERT_TRUE(SendKeys(*window, "Return"));
   ASSERT_TRUE(TypeText(*window, "ret"));
   ASSERT_TRUE(ClickAt(*window, kAssembleX, kAssembleY));
-  ASSERT_TRUE(ClickAt(*window, kCopyBytesX, kCopyBytesY));
-  EXPECT_EQ(WaitForClipboard("{85,137,229,195}"), "{85,137,229,195}");
+  EXPECT_EQ(CopyUntil(*window, kCopyBytesX, kCopyBytesY, {}, "{85,137,229,195}"),
+            "{85,137,229,195}");
   // The listing's second row: its decimal bytes and its instruction.
   ASSERT_TRUE(ClickAt(*window, kListingX, kListingFirstRowY));
   ASSERT_TRUE(PressKeys(*window, {"Down", "Right", "Right", "ctrl+c"}));
@@ -119,14 +139,13 @@ TEST_F(ZipUnderWineTest, TypedSourceAssemblesAndTypedBytesDisassemble) {
     TakeScreenshot(shot);
   }
 
-  // Hex typed into the byte field, disassembled into the editor.
+  // A byte set typed into the byte field, disassembled into the editor.
   ASSERT_TRUE(ClickAt(*window, kBytesX, kBytesY));
   ASSERT_TRUE(PressKeys(*window, {"ctrl+a", "Delete"}));
-  ASSERT_TRUE(TypeText(*window, "31 C0 C3"));
+  ASSERT_TRUE(TypeText(*window, "49,192,195"));
   ASSERT_TRUE(ClickAt(*window, kDisassembleX, kDisassembleY));
-  ASSERT_TRUE(ClickAt(*window, kEditorX, kEditorY));
-  ASSERT_TRUE(PressKeys(*window, {"ctrl+a", "ctrl+c"}));
-  EXPECT_EQ(WaitForClipboard("xor eax,eax\r\nret\r\n"), "xor eax,eax\r\nret\r\n");
+  EXPECT_EQ(CopyUntil(*window, kEditorX, kEditorY, {"ctrl+a", "ctrl+c"}, "xor eax,eax\nret\n"),
+            "xor eax,eax\nret\n");
   if (const std::string shot = Screenshot("windows-disassembled.png"); !shot.empty()) {
     TakeScreenshot(shot);
   }
