@@ -5,6 +5,7 @@
 #include "platform/shut_down.h"
 #include "text/codepage.h"
 #include "window/app_icon.h"
+#include "window/chinese_translations.h"
 #include "window/main_window.h"
 #include "window/program.h"
 #include "window/termination_signals.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   quillon::QuitOnTerminationSignals();
   QApplication::setWindowIcon(quillon::ApplicationIcon());
+  const quillon::ChineseTranslations translations(QApplication::applicationDirPath());
   quillon::InstallFontSubstitutions();
 
   quillon::Program program(quillon::SystemCodePage());

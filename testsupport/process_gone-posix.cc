@@ -1,5 +1,7 @@
 #include "testsupport/process_gone.h"
 
+#include <dirent.h>
+
 #include <fstream>
 #include <string>
 #include <thread>
@@ -22,6 +24,19 @@ bool ProcessGoesAway(pid_t pid, std::chrono::milliseconds timeout) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+std::vector<pid_t> ChildProcesses() {
+  std::vector<pid_t> children;
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (!tasks) return children;
+  while (const dirent* task = ::readdir(tasks)) {
+    if (task->d_name[0] == '.') continue;
+    std::ifstream list(std::string("/proc/self/task/") + task->d_name + "/children");
+    for (pid_t pid; list >> pid;) children.push_back(pid);
+  }
+  ::closedir(tasks);
+  return children;
 }
 
 }  // namespace quillon

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <vector>
 
 namespace quillon {
 
@@ -11,5 +12,8 @@ bool ProcessGone(pid_t pid);
 
 // A killed process may take a moment to leave the process table: waits up to timeout.
 bool ProcessGoesAway(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// The processes this one has started and not yet reaped.
+std::vector<pid_t> ChildProcesses();
 
 }  // namespace quillon

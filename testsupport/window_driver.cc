@@ -712,12 +712,13 @@ class Driver {
            " lines against " + std::to_string(input.instructions.size()) +
            ", first difference at line " + std::to_string(i + 1));
     }
-    const std::string cell = CopyFromWindow(m_app, [this] {
+    // Ctrl+C copies the whole row, its five cells separated by tabs.
+    const std::string row = CopyFromWindow(m_app, [this] {
       m_screen->Click(kListingX, kListingFirstRowY);
-      m_screen->Key(XK_Home);
-      for (int i = 0; i < 4; ++i) m_screen->Key(XK_Right);
       m_screen->Key(XK_c, true);
     });
+    std::string cell = row.substr(row.rfind('\t') == std::string::npos ? 0 : row.rfind('\t') + 1);
+    while (!cell.empty() && (cell.back() == '\n' || cell.back() == '\r')) cell.pop_back();
     if (cell != input.instructions.front()) {
       Fail("the listing's first instruction is \"" + cell + "\", not \"" +
            input.instructions.front() + "\"");

@@ -11,5 +11,12 @@ inline constexpr int kDisassembleX = 979 + 64, kDisassembleY = 181 + 16;  // 按
 inline constexpr int kCopyBytesX = 1248 + 48, kCopyBytesY = 181 + 16;     // 按钮11
 inline constexpr int kSaveSchemeX = 250 + 48, kSaveSchemeY = 621 + 16;    // 按钮3
 inline constexpr int kListingX = 803 + 20, kListingFirstRowY = 224 + 36;  // 超级列表框
+// The middle of the listing's first row and the distance between rows; kListingBackgroundX
+// lies in the decimal bytes column, to the right of a short cell's text.
+inline constexpr int kListingFirstRowMiddleY = 224 + 29, kListingRowHeight = 20;
+inline constexpr int kListingBackgroundX = 803 + 50 + 100 + 90;
+// The editor's symbol margin beside its first line, and the distance between lines, at the
+// default scheme's font.
+inline constexpr int kEditorMarkerX = 11 + 37, kEditorFirstLineY = 11 + 10, kEditorLineHeight = 18;
 
 }  // namespace quillon

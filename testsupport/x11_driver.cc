@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -215,6 +216,26 @@ void KillProgram(pid_t pid) {
 
 bool TakeScreenshot(const std::string& path) {
   return Run({"import", "-window", "root", path}).has_value();
+}
+
+std::optional<unsigned long> PixelAt(unsigned long window, int x, int y) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return std::nullopt;
+  std::optional<unsigned long> colour;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) != 0) {
+    if (XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap)) {
+      const unsigned long pixel = XGetPixel(image, 0, 0);
+      XColor exact{};
+      exact.pixel = pixel;
+      XQueryColor(display, attributes.colormap, &exact);
+      colour = (static_cast<unsigned long>(exact.red >> 8) << 16) |
+               (static_cast<unsigned long>(exact.green >> 8) << 8) | (exact.blue >> 8);
+      XDestroyImage(image);
+    }
+  }
+  XCloseDisplay(display);
+  return colour;
 }
 
 std::optional<std::string> ReadClipboard() {

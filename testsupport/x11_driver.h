@@ -77,5 +77,7 @@ std::optional<std::string> ReadClipboard();
 std::string WaitForClipboard(const std::string& expected);
 // Writes a PNG of the whole screen to path.
 bool TakeScreenshot(const std::string& path);
+// The colour (0xRRGGBB) shown at a point of a window's client area, read from the screen.
+std::optional<unsigned long> PixelAt(unsigned long window, int x, int y);
 
 }  // namespace quillon

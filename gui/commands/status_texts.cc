@@ -219,6 +219,10 @@ QString DisassemblingText(size_t rows) {
   return QStringLiteral("正在反汇编… %1 行（Esc 取消）").arg(rows);
 }
 
+QString RoundTripMarksText(size_t rows) {
+  return QStringLiteral("%1 行重新汇编后字节不同").arg(rows);
+}
+
 namespace {
 
 QString SchemeReadFailureCause(const FileContent& file) {

@@ -32,6 +32,9 @@ QString AssembleNotes(const ToolCommandOutput& output, CodePage code_page);
 QString AssemblingText(size_t rows);
 QString DisassemblingText(size_t rows);
 
+// The round-trip check marked rows of the listing: how many.
+QString RoundTripMarksText(size_t rows);
+
 // A scheme that could not be saved: the report starts with SchemeNotSavedPrefix, so that a
 // later save that works can take it away.
 QString SchemeNotSavedPrefix();

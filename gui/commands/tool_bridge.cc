@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bytes/byte_notation.h"
+#include "commands/round_trip_marks.h"
 #include "commands/status_texts.h"
 #include "commands/tool_job.h"
 #include "controls/code_style_edit.h"
@@ -21,6 +22,7 @@
 #include "controls/status_bar.h"
 #include "listing/listing.h"
 #include "platform/program_folder.h"
+#include "tools/round_trip.h"
 #include "tools/tool_commands.h"
 
 namespace quillon {
@@ -64,6 +66,8 @@ void ShowListing(const ToolBridge& bridge, std::vector<ListingRow> rows, std::st
     editor_text.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
   }
   FillEditor(bridge.editor, editor_text);
+  // The new rows have not been checked yet; the markers of the old ones would stay on.
+  bridge.editor->ClearLineMarks();
 }
 
 // Shows a command's result: everything it gives, or only its failure, in one place.
@@ -98,6 +102,16 @@ void ApplyResult(const ToolBridge& bridge, const ToolCommandSetup& setup, bool a
   } else {
     bridge.status->ShowText(notes);
   }
+  StartRoundTripCheck(bridge, output.mode.bits);
+}
+
+// Shows the marks of a check that ran to its end. The count joins what the command said,
+// such as the assembler's warnings, rather than hiding it.
+void ApplyRoundTrip(const ToolBridge& bridge, const RoundTripResult& result) {
+  const QString marks = ShowRoundTripMarks(result, bridge.listing, bridge.editor);
+  if (marks.isEmpty()) return;
+  const QString shown = bridge.status->Text();
+  bridge.status->ShowText(shown.isEmpty() ? marks : shown + QStringLiteral("；") + marks);
 }
 
 using Command = ToolCommandResult (*)(std::string_view, const ToolCommandSetup&);
@@ -124,6 +138,24 @@ void RunCommand(const ToolBridge& bridge, Command command, std::string input, bo
 }
 
 }  // namespace
+
+void StartRoundTripCheck(const ToolBridge& bridge, int bits) {
+  if (!bridge.check) return;
+  bridge.check->Cancel();
+  std::shared_ptr<const std::vector<ListingRow>> rows = bridge.listing->SharedRows();
+  if (rows->empty() || bridge.temp_directory.empty()) return;
+  RoundTripOptions options;
+  options.bits = bits;
+  options.work_directory = bridge.temp_directory;
+  options.tool_folder = bridge.tool_folder.empty() ? ProgramFolder() : bridge.tool_folder;
+  options.time_limit = bridge.time_limit;
+  bridge.check->Start([bridge, rows, options](const ToolCancel& cancel,
+                                              std::atomic<size_t>&) mutable -> ToolJob::Apply {
+    options.cancel = &cancel;
+    auto result = std::make_shared<RoundTripResult>(CheckRoundTrip(*rows, options));
+    return [bridge, result] { ApplyRoundTrip(bridge, *result); };
+  });
+}
 
 void FillEditor(CodeStyleEdit* editor, std::string_view text, size_t undo_budget) {
   // What the fills so far have put into the undo history, kept with the editor.
@@ -170,12 +202,15 @@ void FillListing(const ToolBridge& bridge, std::string_view listing_text) {
 
 void Disassemble(const ToolBridge& bridge) {
   if (bridge.job && bridge.job->Running()) return;
+  // The listing the check works on is about to go.
+  if (bridge.check) bridge.check->Cancel();
   RunCommand(bridge, DisassembleByteFieldText, FromQString(bridge.bytes->Text(), bridge.code_page),
              false);
 }
 
 void Assemble(const ToolBridge& bridge) {
   if (bridge.job && bridge.job->Running()) return;
+  if (bridge.check) bridge.check->Cancel();
   RunCommand(bridge, AssembleText, bridge.editor->Text(), true);
 }
 

@@ -39,6 +39,10 @@ struct ToolBridge {
   // Runs the command beside the window; nullptr: the command runs to its end before it
   // returns.
   ToolJob* job = nullptr;
+  // Runs the round-trip check of each new listing beside the window, without holding up the
+  // commands; nullptr: no check. It works in temp_directory.
+  ToolJob* check = nullptr;
+  std::string temp_directory;
 };
 
 // Assembles the editor's text and shows the bytes in the byte field, then disassembles
@@ -52,6 +56,12 @@ void Assemble(const ToolBridge& bridge);
 // ReadByteField reads it) into the listing and the editor. On failure, or for a field text
 // that stands for no bytes, both stay as they were and the status bar says why.
 void Disassemble(const ToolBridge& bridge);
+
+// Starts the round-trip check of the listing's rows as they stand, decoded in the mode
+// given (16, 32 or 64), in place of a check still running. When it ends, the rows whose
+// instruction nasm gives back as other bytes, or rejects, are marked in the listing and the
+// editor, and the status bar says how many. Nothing without a check job.
+void StartRoundTripCheck(const ToolBridge& bridge, int bits);
 
 // Replaces the listing's rows and the editor's text by those of the disassembler's output.
 // The editor's change is one undo step.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,12 +42,11 @@ TEST(ToolBridgeX11Test, TypedSourceBecomesBytesListingAndEditorText) {
   ASSERT_TRUE(ClickAt(*window, kCopyBytesX, kCopyBytesY));
   EXPECT_EQ(WaitForClipboard("{85,137,229,195}"), "{85,137,229,195}");
 
-  // The listing: the second row's decimal bytes and instruction.
+  // The listing: the second row, all five cells.
   ASSERT_TRUE(ClickAt(*window, kListingX, kListingFirstRowY));
-  ASSERT_TRUE(PressKeys(*window, {"Down", "Right", "Right", "ctrl+c"}));
-  EXPECT_EQ(WaitForClipboard("137 229"), "137 229");
-  ASSERT_TRUE(PressKeys(*window, {"Right", "Right", "ctrl+c"}));
-  EXPECT_EQ(WaitForClipboard("mov ebp,esp"), "mov ebp,esp");
+  ASSERT_TRUE(PressKeys(*window, {"Down", "ctrl+c"}));
+  const std::string second_row = "2\t00000001\t137 229\t89 E5\tmov ebp,esp\r\n";
+  EXPECT_EQ(WaitForClipboard(second_row), second_row);
 
   // The editor now holds the disassembly, one instruction a line.
   ASSERT_TRUE(ClickAt(*window, kEditorX, kEditorY));
@@ -64,6 +64,45 @@ TEST(ToolBridgeX11Test, TypedSourceBecomesBytesListingAndEditorText) {
   ASSERT_TRUE(status.has_value());
   guard.ended = true;
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+// The round-trip marks as they show on the screen: the listing row's colour and the
+// editor's margin marker, after the check that follows a disassembly.
+TEST(ToolBridgeX11Test, RoundTripMarksShowInTheListingAndTheEditor) {
+  ScopedTempDir temp;
+  ScopedTempDir runtime;
+  LaunchOptions options;
+  options.set_env["TMPDIR"] = temp.path();
+  options.set_env["XDG_RUNTIME_DIR"] = runtime.path();
+  const std::optional<pid_t> pid = LaunchProgram(QuillonBinaryPath(), options);
+  ASSERT_TRUE(pid.has_value()) << QuillonBinaryPath();
+  ProgramGuard guard{*pid};
+  const std::optional<unsigned long> window = FindVisibleWindow(*pid);
+  ASSERT_TRUE(window.has_value()) << "no window appeared";
+
+  // add eax,ebx (nasm gives 01 D8), nop, add eax,ebx, ret.
+  ASSERT_TRUE(ClickAt(*window, kBytesX, kBytesY));
+  ASSERT_TRUE(TypeText(*window, "03 C3 90 03 C3 C3"));
+  ASSERT_TRUE(ClickAt(*window, kDisassembleX, kDisassembleY));
+  constexpr unsigned long kDifferent = 0xFFE49C, kWhite = 0xFFFFFF, kMarker = 0xF09020;
+  const auto row = [&](int r) {
+    return PixelAt(*window, kListingBackgroundX, kListingFirstRowMiddleY + r * kListingRowHeight);
+  };
+  const auto line = [&](int l) {
+    return PixelAt(*window, kEditorMarkerX, kEditorFirstLineY + l * kEditorLineHeight);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (row(0) != kDifferent && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(row(0), kDifferent);
+  EXPECT_EQ(row(1), kWhite);
+  EXPECT_EQ(row(2), kDifferent);
+  EXPECT_EQ(row(3), kWhite);
+  EXPECT_EQ(line(0), kMarker);
+  EXPECT_NE(line(1), kMarker);
+  EXPECT_EQ(line(2), kMarker);
+  EXPECT_NE(line(3), kMarker);
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ namespace {
 constexpr long kWhite = 16777215;
 constexpr long kLightBlue = 16744576;
 constexpr long kCaretPeriodMs = 500;
+// The marker for lines that do not assemble back to their bytes, drawn in margin 1, whose
+// mask takes markers 0 to 24. Amber, as the listing's rows: BGR.
+constexpr unsigned long kRoundTripMarker = 0;
+constexpr long kMarkerAmber = 0x2090F0;
 
 }  // namespace
 
@@ -46,6 +50,24 @@ CodeStyleEdit::CodeStyleEdit(QWidget* parent) : QsciScintillaBase(parent) {
           [this](int, int, const char*, int, int lines_added) {
             if (lines_added != 0) FitLineNumberMargin();
           });
+  SendScintilla(SCI_MARKERDEFINE, kRoundTripMarker, static_cast<long>(SC_MARK_FULLRECT));
+  SendScintilla(SCI_MARKERSETBACK, kRoundTripMarker, kMarkerAmber);
+}
+
+void CodeStyleEdit::MarkLine(int line) {
+  if (line < 0) return;
+  SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(line),
+                static_cast<long>(kRoundTripMarker));
+}
+
+void CodeStyleEdit::ClearLineMarks() {
+  SendScintilla(SCI_MARKERDELETEALL, static_cast<unsigned long>(kRoundTripMarker));
+}
+
+bool CodeStyleEdit::LineMarked(int line) const {
+  if (line < 0) return false;
+  const long markers = SendScintilla(SCI_MARKERGET, static_cast<unsigned long>(line));
+  return (markers & (1L << kRoundTripMarker)) != 0;
 }
 
 std::string CodeStyleEdit::Text() const {

@@ -26,6 +26,12 @@ class CodeStyleEdit : public QsciScintillaBase {
   // Replaces the whole text (SCI_SETTEXT).
   void SetText(std::string_view bytes);
 
+  // A marker in the symbol margin beside a line (0-based) that does not assemble back to
+  // its bytes. Markers move with their lines as the text is edited.
+  void MarkLine(int line);
+  void ClearLineMarks();
+  bool LineMarked(int line) const;
+
   // Widens the line-number margin (margin 0) to fit the largest line number in the font of
   // the line numbers; it is never narrower than kMinLineNumberMarginWidth. Runs by itself
   // whenever the number of lines changes; call it after the margin's font has changed.

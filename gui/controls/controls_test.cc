@@ -156,7 +156,7 @@ TEST(ListViewTest, ColumnsHeadersAndBehaviour) {
   }
   EXPECT_TRUE(view.showGrid());
   EXPECT_EQ(view.selectionBehavior(), QAbstractItemView::SelectRows);
-  EXPECT_EQ(view.selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(view.selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(view.editTriggers(), QAbstractItemView::NoEditTriggers);
   EXPECT_EQ(view.font().family(), "微软雅黑");
   EXPECT_EQ(view.font().pixelSize(), 12);

@@ -1,9 +1,17 @@
 #include "controls/list_view.h"
 
+#include <QClipboard>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPalette>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -16,6 +24,21 @@ namespace {
 
 constexpr std::array<int, ListingRow::kColumns> kColumnWidths = {50, 100, 150, 150, 190};
 
+// Without the focus a selected row is drawn like plain text; a marked row keeps its mark's
+// colour then, or the row that the editor's caret selects would hide its mark.
+class MarkKeepingDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->backgroundBrush.style() != Qt::NoBrush) {
+      option->palette.setBrush(QPalette::Inactive, QPalette::Highlight, option->backgroundBrush);
+    }
+  }
+};
+
 }  // namespace
 
 ListView::ListView(QWidget* parent) : ListView(SystemCodePage(), parent) {}
@@ -23,6 +46,7 @@ ListView::ListView(QWidget* parent) : ListView(SystemCodePage(), parent) {}
 ListView::ListView(CodePage code_page, QWidget* parent)
     : QTableView(parent), m_model(new ListingModel(code_page, this)) {
   setModel(m_model);
+  setItemDelegate(new MarkKeepingDelegate(this));
 
   QFont font(QStringLiteral("微软雅黑"));
   font.setPixelSize(12);
@@ -31,7 +55,8 @@ ListView::ListView(CodePage code_page, QWidget* parent)
 
   setShowGrid(true);
   setSelectionBehavior(QAbstractItemView::SelectRows);
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  // Several rows, so that Ctrl+C can copy a stretch of the listing at once.
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSortingEnabled(false);
   setWordWrap(false);
@@ -70,5 +95,54 @@ void ListView::ReplaceRows(std::vector<ListingRow> rows) { m_model->ReplaceRows(
 int ListView::RowCount() const { return m_model->RowCount(); }
 
 const ListingRow& ListView::Row(int row) const { return m_model->Row(row); }
+
+std::shared_ptr<const std::vector<ListingRow>> ListView::SharedRows() const {
+  return m_model->SharedRows();
+}
+
+void ListView::SetMarks(std::vector<ListingMark> marks) { m_model->SetMarks(std::move(marks)); }
+
+const ListingMark* ListView::MarkOf(int row) const { return m_model->MarkOf(row); }
+
+void ListView::SelectRow(int row) {
+  QItemSelectionModel* selection = selectionModel();
+  if (row < 0 || row >= RowCount()) {
+    selection->clear();
+    return;
+  }
+  const QModelIndex index = m_model->index(row, 0);
+  selection->setCurrentIndex(index,
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  scrollTo(index);
+}
+
+QString ListView::SelectedRowsText() const {
+  QModelIndexList rows = selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  QString text;
+  for (const QModelIndex& row : rows) {
+    for (int column = 0; column < ListingRow::kColumns; ++column) {
+      if (column > 0) text += QLatin1Char('\t');
+      text += m_model->data(m_model->index(row.row(), column)).toString();
+    }
+    text += QStringLiteral("\r\n");
+  }
+  return text;
+}
+
+void ListView::CopySelectedRows() const {
+  const QString text = SelectedRowsText();
+  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void ListView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    CopySelectedRows();
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
 
 }  // namespace quillon

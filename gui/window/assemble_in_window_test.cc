@@ -1,15 +1,11 @@
 // Assemble in the real window, started as the program starts it: where the focus, the
 // caret and the view go after an error and after a fill.
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +18,7 @@
 #include "controls/list_view.h"
 #include "controls/status_bar.h"
 #include "platform/file_ops.h"
+#include "testsupport/process_gone.h"
 #include "testsupport/scoped_temp_dir.h"
 #include "testsupport/wait_for_job.h"
 #include "window/main_window.h"
@@ -33,20 +30,6 @@ namespace {
 // Keeps nasm busy far longer than any test waits.
 constexpr char kSlowSource[] =
     "%assign i 0\r\n%rep 1000000\r\n%rep 1000\r\n%assign i i+1\r\n%endrep\r\n%endrep\r\nnop";
-
-// The processes this one has started and not yet reaped.
-std::vector<pid_t> Children() {
-  std::vector<pid_t> children;
-  DIR* tasks = ::opendir("/proc/self/task");
-  if (!tasks) return children;
-  while (const dirent* task = ::readdir(tasks)) {
-    if (task->d_name[0] == '.') continue;
-    std::ifstream list(std::string("/proc/self/task/") + task->d_name + "/children");
-    for (pid_t pid; list >> pid;) children.push_back(pid);
-  }
-  ::closedir(tasks);
-  return children;
-}
 
 // The commands in the real window, started as the program starts it.
 class AssembleInWindowTest : public testing::Test {
@@ -121,14 +104,14 @@ TEST_F(AssembleInWindowTest, ACancelledRunChangesNothing) {
     // After half a second the status bar says what runs and how to stop it.
     QTRY_COMPARE_WITH_TIMEOUT(m_window.状态条1->Text(), QStringLiteral("正在汇编…（Esc 取消）"),
                               5000);
-    ASSERT_FALSE(Children().empty());
+    ASSERT_FALSE(ChildProcesses().empty());
     if (by_escape) {
       QTest::keyClick(m_window.代码编辑框, Qt::Key_Escape);
     } else {
       m_window.close();
     }
     EXPECT_FALSE(m_program.Job().Running());
-    EXPECT_EQ(Children(), std::vector<pid_t>());
+    EXPECT_EQ(ChildProcesses(), std::vector<pid_t>());
     EXPECT_EQ(DirectoryEntries(m_program.State().temp.directory), std::vector<std::string>());
     EXPECT_EQ(m_window.代码编辑框->Text(), kSlowSource);
     EXPECT_EQ(m_window.编辑框1->Text(), QStringLiteral("{1,2}"));

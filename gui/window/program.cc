@@ -14,6 +14,7 @@
 
 #include "commands/byte_field_commands.h"
 #include "commands/code_view.h"
+#include "commands/listing_link.h"
 #include "commands/status_texts.h"
 #include "commands/tool_bridge.h"
 #include "commands/tool_job.h"
@@ -29,13 +30,16 @@ namespace quillon {
 
 namespace {
 
-// Esc anywhere in the program, and closing the window, cancel the run in progress.
+// Esc anywhere in the program, and closing the window, cancel the run in progress; closing
+// the window also stops the round-trip check.
 class CancelKeys : public QObject {
  public:
-  CancelKeys(ToolJob* job, QWidget* window) : m_job(job), m_window(window) {}
+  CancelKeys(ToolJob* job, ToolJob* check, QWidget* window)
+      : m_job(job), m_check(check), m_window(window) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && watched == m_window) m_check->Cancel();
     if (!m_job->Running()) return false;
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
       if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
@@ -51,6 +55,7 @@ class CancelKeys : public QObject {
 
  private:
   ToolJob* m_job;
+  ToolJob* m_check;
   QWidget* m_window;
 };
 
@@ -59,7 +64,8 @@ class CancelKeys : public QObject {
 Program::Program(CodePage code_page)
     : m_window(std::make_unique<MainWindow>(code_page)),
       m_job(std::make_unique<ToolJob>(m_window->状态条1)),
-      m_cancel_keys(std::make_unique<CancelKeys>(m_job.get(), m_window.get())) {
+      m_check(std::make_unique<ToolJob>()),
+      m_cancel_keys(std::make_unique<CancelKeys>(m_job.get(), m_check.get(), m_window.get())) {
   m_state.code_page = code_page;
   QCoreApplication::instance()->installEventFilter(m_cancel_keys.get());
   m_state.tool_time_limit = ToolTimeLimitSetting();
@@ -67,6 +73,7 @@ Program::Program(CodePage code_page)
 }
 
 Program::~Program() {
+  m_check->Cancel();
   m_job->Cancel();
   if (QCoreApplication* app = QCoreApplication::instance()) {
     app->removeEventFilter(m_cancel_keys.get());
@@ -109,6 +116,7 @@ void Program::BindEvents() {
   bind(w.按钮3, [this] { SaveScheme(View()); });
   bind(w.按钮4, [this] { RestoreDefaultScheme(View()); });
   bind(w.按钮5, [this] { RevertScheme(View()); });
+  LinkListingAndEditor(w.超级列表框, w.代码编辑框);
   // The pickers' change events go to 寄存器's handler, which StartCodeView sets.
 }
 
@@ -135,6 +143,8 @@ ToolBridge Program::Bridge() const {
   bridge.binary_path = m_state.temp.binary_path;
   bridge.code_page = m_state.code_page;
   bridge.job = m_job.get();
+  bridge.check = m_check.get();
+  bridge.temp_directory = m_state.temp.directory;
   bridge.time_limit = m_state.tool_time_limit;
   return bridge;
 }

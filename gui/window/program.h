@@ -29,6 +29,8 @@ class Program {
   MainWindow& Window() { return *m_window; }
   // Runs the assemble and disassemble commands beside the window.
   ToolJob& Job() { return *m_job; }
+  // Runs the round-trip check of each new listing beside the window.
+  ToolJob& Check() { return *m_check; }
   const AppState& State() const { return m_state; }
 
   // The window's created event: reserves the two temporary paths inside a private
@@ -47,6 +49,7 @@ class Program {
   std::unique_ptr<MainWindow> m_window;
   // Declared after the window so that a run still going is cancelled before the window goes.
   std::unique_ptr<ToolJob> m_job;
+  std::unique_ptr<ToolJob> m_check;
   std::unique_ptr<QObject> m_cancel_keys;
 };
 

@@ -129,12 +129,10 @@ TEST_F(ZipUnderWineTest, TypedSourceAssemblesAndTypedBytesDisassemble) {
   ASSERT_TRUE(ClickAt(*window, kAssembleX, kAssembleY));
   EXPECT_EQ(CopyUntil(*window, kCopyBytesX, kCopyBytesY, {}, "{85,137,229,195}"),
             "{85,137,229,195}");
-  // The listing's second row: its decimal bytes and its instruction.
-  ASSERT_TRUE(ClickAt(*window, kListingX, kListingFirstRowY));
-  ASSERT_TRUE(PressKeys(*window, {"Down", "Right", "Right", "ctrl+c"}));
-  EXPECT_EQ(WaitForClipboard("137 229"), "137 229");
-  ASSERT_TRUE(PressKeys(*window, {"Right", "Right", "ctrl+c"}));
-  EXPECT_EQ(WaitForClipboard("mov ebp,esp"), "mov ebp,esp");
+  // The listing's second row, all five cells.
+  const std::string second_row = "2\t00000001\t137 229\t89 E5\tmov ebp,esp\n";
+  EXPECT_EQ(CopyUntil(*window, kListingX, kListingFirstRowY, {"Down", "ctrl+c"}, second_row),
+            second_row);
   if (const std::string shot = Screenshot("windows-assembled.png"); !shot.empty()) {
     TakeScreenshot(shot);
   }
