@@ -287,7 +287,7 @@ int RunSplit(const std::wstring& ndisasm, const std::vector<std::string>& args,
       while (::ReadFile(run.out.reader(), in.data(), kReadBytes, &n, nullptr) && n > 0) {
         bytes_read += n;
         stitcher.Add(i, std::string_view(in.data(), n));
-        if (n < kReadBytes) break;
+        if (n < kReadBytes && !ended) break;  // more is being written; others wait
       }
       if (!ended || n != 0) continue;
       DWORD status = 1;
