@@ -4,6 +4,7 @@
 // After windows.h, which they need.
 #include <fcntl.h>
 #include <io.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <bit>
@@ -18,6 +19,7 @@
 #include "platform/file_ops.h"
 #include "platform/program_folder.h"
 #include "platform/windows_text-win32.h"
+#include "testsupport/scoped_env.h"
 #include "testsupport/scoped_temp_dir.h"
 #include "tools/console_runner.h"
 
@@ -119,6 +121,14 @@ class DisasmRunWin32Test : public testing::Test {
     return result;
   }
 
+  // ecx_asm.exe beside the stand-in as ndisasm.exe, in the test's folder.
+  void UseStandIn() {
+    ASSERT_TRUE(::CopyFileW(Utf8ToWide(ProgramFolder() + "\\ecx_asm.exe").c_str(),
+                            Utf8ToWide(m_dir.File("ecx_asm.exe")).c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(Utf8ToWide(ProgramFolder() + "\\ndisasm_stand_in.exe").c_str(),
+                            Utf8ToWide(m_dir.File("ndisasm.exe")).c_str(), FALSE));
+  }
+
   std::string WriteInput(const std::string& bytes) {
     const std::string path = m_dir.File("input.bin");
     EXPECT_TRUE(WriteWholeFile(path, bytes));
@@ -198,12 +208,8 @@ TEST_F(DisasmRunWin32Test, AnInputNdisasmCannotOpenFailsAsOneRunDoes) {
 
 TEST_F(DisasmRunWin32Test, ALaterRunThatFailsFailsTheWholeDecodeWithItsMessageAndStatus) {
   if (Processors() < 2) GTEST_SKIP() << "one processor: ecx_asm starts one run";
-  // ecx_asm.exe beside a stand-in ndisasm.exe whose later runs fail while the plain one
-  // is still at work.
-  ASSERT_TRUE(::CopyFileW(Utf8ToWide(ProgramFolder() + "\\ecx_asm.exe").c_str(),
-                          Utf8ToWide(m_dir.File("ecx_asm.exe")).c_str(), FALSE));
-  ASSERT_TRUE(::CopyFileW(Utf8ToWide(ProgramFolder() + "\\ndisasm_stand_in.exe").c_str(),
-                          Utf8ToWide(m_dir.File("ndisasm.exe")).c_str(), FALSE));
+  // The stand-in's later runs fail while the plain one is still at work.
+  UseStandIn();
   const std::string file = WriteInput(RandomBytes(100000, 6));
   ConsoleToolOptions options;
   options.own_folder = m_dir.path();
@@ -216,6 +222,52 @@ TEST_F(DisasmRunWin32Test, ALaterRunThatFailsFailsTheWholeDecodeWithItsMessageAn
   EXPECT_EQ(result.standard_output, "");
   // It did not wait for the plain run to end.
   EXPECT_LT(elapsed, 3000u);
+}
+
+size_t ProcessesNamed(const wchar_t* name) {
+  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return SIZE_MAX;
+  size_t count = 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (bool more = ::Process32FirstW(snapshot, &entry); more;
+       more = ::Process32NextW(snapshot, &entry)) {
+    if (::lstrcmpiW(entry.szExeFile, name) == 0) ++count;
+  }
+  ::CloseHandle(snapshot);
+  return count;
+}
+
+TEST_F(DisasmRunWin32Test, EveryRunEndsWhenEcxAsmIsKilled) {
+  if (Processors() < 2) GTEST_SKIP() << "one processor: ecx_asm starts one run";
+  UseStandIn();
+  const std::string file = WriteInput(RandomBytes(100000, 7));
+  ScopedEnv hang("STAND_IN_HANG", "1");
+  ASSERT_EQ(ProcessesNamed(L"ndisasm.exe"), 0u);
+  // Started in no job of ours and killed alone: only its own job can end its runs.
+  const std::wstring program = Utf8ToWide(m_dir.File("ecx_asm.exe"));
+  std::wstring command = BuildCommandLine(program, {L"-b", L"32", Utf8ToWide(file)});
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE,
+                               CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info));
+  ::CloseHandle(info.hThread);
+  size_t seen = 0;
+  for (int i = 0; i < 100 && seen < 2; ++i) {
+    ::Sleep(50);
+    seen = ProcessesNamed(L"ndisasm.exe");
+  }
+  ::TerminateProcess(info.hProcess, 1);
+  ::WaitForSingleObject(info.hProcess, INFINITE);
+  ::CloseHandle(info.hProcess);
+  EXPECT_EQ(seen, 2u);
+  size_t left = SIZE_MAX;
+  for (int i = 0; i < 50 && left != 0; ++i) {
+    left = ProcessesNamed(L"ndisasm.exe");
+    if (left != 0) ::Sleep(100);
+  }
+  EXPECT_EQ(left, 0u);
 }
 
 }  // namespace
