@@ -144,9 +144,9 @@ DWORD StartRun(const std::wstring& ndisasm, const ToolCall& call, HANDLE job, HA
   const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION info{};
   DWORD error = 0;
-  const bool started = out != nullptr && err != nullptr &&
-                       StartSuspended(ndisasm, call, in, out, err, &info, &error);
-  if (out == nullptr || err == nullptr) error = ::GetLastError();
+  // Without a standard error of our own the run gets none either.
+  const bool started = out != nullptr && StartSuspended(ndisasm, call, in, out, err, &info, &error);
+  if (out == nullptr) error = ::GetLastError();
   if (out != nullptr) ::CloseHandle(out);
   if (err != nullptr) ::CloseHandle(err);
   if (!started) return error != 0 ? error : ERROR_INVALID_HANDLE;
@@ -302,8 +302,8 @@ int RunSplit(const std::wstring& ndisasm, const std::vector<std::string>& args,
       stitcher.End(i);
     }
     if (!any_read) break;  // cannot happen while the listing is unfinished
-    if (stats) stats->handovers = stitcher.Handovers();
     if (!stitcher.Take([out](std::string_view text) { return WriteAll(out, text); })) return 1;
+    if (stats) stats->handovers = stitcher.Handovers();
     if (bytes_read < kBatchBytes && !stitcher.Finished()) ::Sleep(kPauseMilliseconds);
   }
   // Messages of the plain run, were there any, as one run would have written them.
