@@ -135,7 +135,7 @@ HANDLE MakeToolJob(size_t memory_limit) {
   return job;
 }
 
-void ReportError(const char* adapter, const char* message, DWORD error) {
+std::string ErrorText(const char* adapter, const char* message, DWORD error) {
   wchar_t* text = nullptr;
   ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -143,7 +143,12 @@ void ReportError(const char* adapter, const char* message, DWORD error) {
   std::string reason = text != nullptr ? WideToUtf8(text) : std::string();
   if (text != nullptr) ::LocalFree(text);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
-  std::fprintf(stderr, "%s: %s: %s (%lu)\n", adapter, message, reason.c_str(), error);
+  return std::string(adapter) + ": " + message + ": " + reason + " (" + std::to_string(error) +
+         ")\n";
+}
+
+void ReportError(const char* adapter, const char* message, DWORD error) {
+  std::fputs(ErrorText(adapter, message, error).c_str(), stderr);
 }
 
 }  // namespace quillon

@@ -42,7 +42,9 @@ bool StartSuspended(const std::wstring& program, const ToolCall& call, HANDLE in
 // adapter; memory_limit, when not 0, bounds each process's committed memory.
 HANDLE MakeToolJob(size_t memory_limit);
 
-// Prints "<adapter>: <message>" and the system's text for error to standard error.
+// "<adapter>: <message>: <the system's text for error> (<error>)" and a line end.
+std::string ErrorText(const char* adapter, const char* message, DWORD error);
+// Prints ErrorText to standard error.
 void ReportError(const char* adapter, const char* message, DWORD error);
 
 }  // namespace quillon

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -26,41 +25,6 @@ constexpr size_t kReadBytes = size_t{1} << 18;
 constexpr int kPipeBytes = 1 << 20;
 constexpr size_t kBatchBytes = size_t{1} << 17;
 constexpr useconds_t kBatchPauseMicroseconds = 1000;
-// ndisasm's skip count and window arithmetic are 32-bit; addresses stay far from overflow.
-constexpr uint64_t kMaxSplitFile = uint64_t{1} << 31;
-constexpr uint64_t kMaxAddress = uint64_t{1} << 62;
-
-bool ParseOrigin(std::string_view text, uint64_t* value) {
-  uint64_t result = 0;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.remove_prefix(2);
-    if (text.size() > 16) return false;
-    for (char c : text) {
-      int nibble;
-      if (c >= '0' && c <= '9') {
-        nibble = c - '0';
-      } else if (c >= 'a' && c <= 'f') {
-        nibble = c - 'a' + 10;
-      } else if (c >= 'A' && c <= 'F') {
-        nibble = c - 'A' + 10;
-      } else {
-        return false;
-      }
-      result = result << 4 | static_cast<uint64_t>(nibble);
-    }
-  } else {
-    // Plain decimal only: a leading zero might mean another base to ndisasm.
-    if (text.empty() || text.size() > 18 || (text[0] == '0' && text.size() > 1)) return false;
-    for (char c : text) {
-      if (c < '0' || c > '9') return false;
-      result = result * 10 + static_cast<uint64_t>(c - '0');
-    }
-  }
-  if (result >= kMaxAddress) return false;
-  *value = result;
-  return true;
-}
-
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -289,24 +253,11 @@ class Runs {
 };
 
 int RunSplit(const std::vector<std::string>& args, const DisasmPlan& plan, uint64_t file_size,
-             size_t count, int out_fd, int err_fd, const DisasmRunOptions& options,
-             DisasmRunStats* stats) {
-  std::vector<uint64_t> starts = {0};
-  for (size_t i = 1; i < count; ++i) {
-    const uint64_t share = file_size * i / count;
-    const uint64_t start = share > options.overlap ? share - options.overlap : 0;
-    if (start > starts.back()) starts.push_back(start);
-  }
+             const std::vector<uint64_t>& starts, int out_fd, int err_fd,
+             const DisasmRunOptions& options, DisasmRunStats* stats) {
   Runs runs(starts.size());
   for (size_t i = 0; i < starts.size(); ++i) {
-    std::vector<std::string> run_args = args;
-    if (i > 0) {
-      // The last -e and -o count; the file may stand anywhere among the options.
-      char origin[32];
-      std::snprintf(origin, sizeof origin, "0x%llX",
-                    static_cast<unsigned long long>(plan.origin + starts[i]));
-      run_args.insert(run_args.end(), {"-e", std::to_string(starts[i]), "-o", origin});
-    }
+    const std::vector<std::string> run_args = DisasmRunArguments(args, plan, starts[i]);
     if (const int error = runs.Start(i, run_args); error != 0) return SpawnFailure(error, err_fd);
     if (stats) ++stats->runs;
   }
@@ -389,38 +340,6 @@ int RunSplit(const std::vector<std::string>& args, const DisasmPlan& plan, uint6
 
 }  // namespace
 
-DisasmPlan PlanDisasm(const std::vector<std::string>& args) {
-  DisasmPlan plan;
-  bool have_file = false;
-  bool bits_ok = true;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (arg == "-u") continue;
-    if (arg.size() >= 2 && arg[0] == '-' && (arg[1] == 'b' || arg[1] == 'o' || arg[1] == 'p')) {
-      std::string_view value;
-      if (arg.size() > 2) {
-        value = arg.substr(2);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        return {};
-      }
-      if (arg[1] == 'b') {
-        bits_ok = bits_ok && (value == "16" || value == "32" || value == "64");
-      } else if (arg[1] == 'o' && !ParseOrigin(value, &plan.origin)) {
-        return {};
-      }
-      continue;
-    }
-    if (arg.starts_with('-') || have_file) return {};
-    plan.file = arg;
-    have_file = true;
-  }
-  plan.split = have_file && bits_ok;
-  if (!plan.split) return {};
-  return plan;
-}
-
 int RunDisasm(const std::vector<std::string>& args, int out_fd, int err_fd,
               const DisasmRunOptions& options, DisasmRunStats* stats) {
   if (stats) *stats = {};
@@ -428,12 +347,9 @@ int RunDisasm(const std::vector<std::string>& args, int out_fd, int err_fd,
   struct stat st {};
   if (plan.split && ::stat(plan.file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     const auto size = static_cast<uint64_t>(st.st_size);
-    size_t count = options.runs != 0 ? options.runs : ProcessorCount();
-    count = static_cast<size_t>(
-        std::min<uint64_t>(count, size / std::max<uint64_t>(options.min_piece_bytes, 1)));
-    if (size >= options.min_split_bytes && count >= 2 && size <= kMaxSplitFile &&
-        plan.origin + size < kMaxAddress) {
-      return RunSplit(args, plan, size, count, out_fd, err_fd, options, stats);
+    const std::vector<uint64_t> starts = DisasmRunStarts(plan, size, ProcessorCount(), options);
+    if (starts.size() >= 2) {
+      return RunSplit(args, plan, size, starts, out_fd, err_fd, options, stats);
     }
   }
   return RunOne(args, out_fd, err_fd, stats);

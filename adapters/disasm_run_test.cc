@@ -150,52 +150,6 @@ std::string RandomBytes(size_t size, uint32_t seed) {
   return bytes;
 }
 
-TEST(DisasmPlanTest, SplitsOnlyWhatItUnderstands) {
-  struct Case {
-    std::vector<std::string> args;
-    bool split;
-    uint64_t origin;
-  };
-  const Case cases[] = {
-      {{"-b", "32", "f"}, true, 0},
-      {{"f", "-b", "16"}, true, 0},
-      {{"-b64", "-o", "0x100", "f"}, true, 0x100},
-      {{"-b", "32", "-o", "256", "f"}, true, 256},
-      {{"-o0X1f", "-u", "-p", "amd", "f"}, true, 0x1f},
-      {{"-b", "32", "-o", "0", "f"}, true, 0},
-      // Anything that ties a decode to what came before, or that is not sure.
-      {{"-b", "32", "-e", "16", "f"}, false, 0},
-      {{"-b", "32", "-s", "16", "f"}, false, 0},
-      {{"-b", "32", "-k", "1,2", "f"}, false, 0},
-      {{"-a", "f"}, false, 0},
-      {{"-i", "f"}, false, 0},
-      {{"-ub32", "f"}, false, 0},
-      {{"-B", "32", "f"}, false, 0},
-      {{"-b", "48", "f"}, false, 0},
-      {{"-b", "32", "-o", "0100", "f"}, false, 0},
-      {{"-b", "32", "-o", "100h", "f"}, false, 0},
-      {{"-b", "32", "-o", "0x", "f"}, false, 0},
-      {{"-b", "32", "-o", "0x4000000000000000", "f"}, false, 0},
-      {{"-b", "32", "-"}, false, 0},
-      {{"-b", "32", "f", "g"}, false, 0},
-      {{"-b", "32"}, false, 0},
-      {{"-b"}, false, 0},
-      {{"-h"}, false, 0},
-      {{}, false, 0},
-  };
-  for (const Case& c : cases) {
-    std::string joined;
-    for (const std::string& arg : c.args) joined += arg + " ";
-    SCOPED_TRACE(joined);
-    const DisasmPlan plan = PlanDisasm(c.args);
-    EXPECT_EQ(plan.split, c.split);
-    if (c.split) {
-      EXPECT_EQ(plan.file, "f");
-      EXPECT_EQ(plan.origin, c.origin);
-    }
-  }
-}
-
 TEST_F(DisasmRunTest, RandomBytesOfManySizesMatchOneRun) {
   size_t handovers = 0;
   for (size_t size : {0, 1, 63, 64, 65, 200, 1000, 4099, 30000}) {
