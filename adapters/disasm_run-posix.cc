@@ -324,10 +324,11 @@ int RunSplit(const std::vector<std::string>& args, const DisasmPlan& plan, uint6
       }
       stitcher.End(index);
     }
+    // Taking the listing may hand over once more, so the count is read after it.
+    const bool written =
+        stitcher.Take([out_fd](std::string_view text) { return WriteAll(out_fd, text); });
     if (stats) stats->handovers = stitcher.Handovers();
-    if (!stitcher.Take([out_fd](std::string_view text) { return WriteAll(out_fd, text); })) {
-      return 1;
-    }
+    if (!written) return 1;
     // ndisasm writes a few kilobytes at a time; waking for each would cost the processors
     // more than the runs themselves gain. The pipes hold far more than a pause lets in.
     if (bytes_read < kBatchBytes) ::usleep(kBatchPauseMicroseconds);
