@@ -38,6 +38,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -190,6 +191,46 @@ long MemoryKiB(pid_t pid, const std::string& field) {
     if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
   }
   return -1;
+}
+
+// What process pid has used of the processors so far, in clock ticks (its threads, and its
+// children that it has waited for), and whether it has a child running now.
+struct Activity {
+  long long ticks = 0;
+  bool children = false;
+};
+
+Activity ActivityOf(pid_t pid) {
+  Activity activity;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t name_end = text.rfind(')');
+  if (name_end != std::string::npos) {
+    std::istringstream fields(text.substr(name_end + 1));
+    std::string field;
+    // From the state (field 3) on: utime, stime, cutime and cstime are fields 14 to 17.
+    for (int number = 3; number <= 17 && fields >> field; ++number) {
+      if (number >= 14) activity.ticks += std::atoll(field.c_str());
+    }
+  }
+  activity.children = !Children(pid).empty();
+  return activity;
+}
+
+// Waits (at most a minute) until pid runs no tool and has used no processor time for a
+// moment: the round-trip check that follows each listing must not share the processors
+// with the next measurement.
+void WaitUntilIdle(pid_t pid) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::minutes(1);
+  Activity last = ActivityOf(pid);
+  Clock::time_point quiet_since = Clock::now();
+  while (Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const Activity now = ActivityOf(pid);
+    if (now.children || now.ticks > last.ticks + 1) quiet_since = Clock::now();
+    last = now;
+    if (Clock::now() - quiet_since >= std::chrono::milliseconds(300)) return;
+  }
 }
 
 std::string LoadAverage() {
@@ -652,10 +693,12 @@ class Driver {
     const Input& input = NextInput();
     PasteInto(kBytesX, kBytesY, input.byte_set, kBytesLine);
     m_rss_mib.push_back(MemoryKiB(m_pid, "VmRSS:") / 1024.0);
+    WaitUntilIdle(m_pid);
     const double ours =
         TimedClick(kDisassembleX, kDisassembleY, {kListingRow, kEditorLine}, "a disassembly");
     ++m_done_disassemblies;
     m_rss_mib.push_back(MemoryKiB(m_pid, "VmRSS:") / 1024.0);
+    WaitUntilIdle(m_pid);
     const Clock::time_point start = Clock::now();
     if (!RunTool({"ndisasm", "-b", "32", input.path}, false)) Fail("ndisasm failed");
     return {ours, Ms(Clock::now() - start)};
@@ -679,9 +722,11 @@ class Driver {
       // Away from the editor, so that its caret does not blink in the watched line.
       m_screen->Click(kBytesX, kBytesY);
       m_screen->Settle(m_spot);
+      WaitUntilIdle(m_pid);
       const double ours =
           TimedClick(kAssembleX, kAssembleY, {kListingRow, kEditorLine, kBytesLine}, "an assembly");
       const std::string output = m_temp.File("out.bin");
+      WaitUntilIdle(m_pid);
       const Clock::time_point start = Clock::now();
       if (!RunTool({"nasm", "-f", "bin", "-o", output, input.source_path}, false) ||
           !RunTool({"ndisasm", "-b", "32", output}, false)) {
