@@ -26,13 +26,15 @@ bool ProcessGoesAway(pid_t pid, std::chrono::milliseconds timeout) {
   return true;
 }
 
-std::vector<pid_t> ChildProcesses() {
+std::vector<pid_t> ChildProcesses(pid_t pid) {
   std::vector<pid_t> children;
-  DIR* tasks = ::opendir("/proc/self/task");
+  const std::string folder =
+      pid == 0 ? std::string("/proc/self/task/") : "/proc/" + std::to_string(pid) + "/task/";
+  DIR* tasks = ::opendir(folder.c_str());
   if (!tasks) return children;
   while (const dirent* task = ::readdir(tasks)) {
     if (task->d_name[0] == '.') continue;
-    std::ifstream list(std::string("/proc/self/task/") + task->d_name + "/children");
+    std::ifstream list(folder + task->d_name + "/children");
     for (pid_t pid; list >> pid;) children.push_back(pid);
   }
   ::closedir(tasks);

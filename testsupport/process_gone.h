@@ -13,7 +13,7 @@ bool ProcessGone(pid_t pid);
 // A killed process may take a moment to leave the process table: waits up to timeout.
 bool ProcessGoesAway(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-// The processes this one has started and not yet reaped.
-std::vector<pid_t> ChildProcesses();
+// The processes that pid (by default this one) has started and not yet reaped.
+std::vector<pid_t> ChildProcesses(pid_t pid = 0);
 
 }  // namespace quillon

@@ -49,6 +49,7 @@
 
 #include "bytes/byte_notation.h"
 #include "platform/file_ops.h"
+#include "testsupport/process_gone.h"
 #include "testsupport/scoped_temp_dir.h"
 #include "testsupport/window_places.h"
 #include "testsupport/x11_driver.h"
@@ -171,18 +172,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// The live children of every thread of pid: the tools a command runs.
-std::vector<pid_t> Children(pid_t pid) {
-  std::vector<pid_t> children;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (const std::string& task : DirectoryEntries(tasks)) {
-    std::ifstream list(tasks + "/" + task + "/children");
-    pid_t child = 0;
-    while (list >> child) children.push_back(child);
-  }
-  return children;
-}
-
 // A field of /proc/PID/status in KiB ("VmHWM:", "VmRSS:"); -1 when unreadable.
 long MemoryKiB(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -213,7 +202,7 @@ Activity ActivityOf(pid_t pid) {
       if (number >= 14) activity.ticks += std::atoll(field.c_str());
     }
   }
-  activity.children = !Children(pid).empty();
+  activity.children = !ChildProcesses(pid).empty();
   return activity;
 }
 
@@ -657,7 +646,7 @@ class Driver {
     if (m_options.phases) {
       // An assembly runs two tools: the end is the first look without one after the last.
       watch_tool = [&] {
-        if (!Children(m_pid).empty()) {
+        if (!ChildProcesses(m_pid).empty()) {
           if (!tool_start) tool_start = Clock::now();
           tool_end.reset();
         } else if (tool_start && !tool_end) {
@@ -788,7 +777,7 @@ class Driver {
     m_screen->Key(XK_Home, true);
     m_screen->Settle(m_spot);
     const Clock::time_point start = m_screen->Click(kAssembleX, kAssembleY);
-    while (Children(m_pid).empty()) {
+    while (ChildProcesses(m_pid).empty()) {
       if (Clock::now() - start > std::chrono::seconds(10)) Fail("the slow assembly never started");
       std::this_thread::sleep_for(kPoll);
     }
@@ -797,7 +786,7 @@ class Driver {
     SlowRunProbes probes;
     Clock::time_point next = Clock::now();
     constexpr auto kProbeLimit = std::chrono::seconds(30);
-    for (int i = 0; !Children(m_pid).empty(); ++i) {
+    for (int i = 0; !ChildProcesses(m_pid).empty(); ++i) {
       std::this_thread::sleep_until(next);
       next += std::chrono::milliseconds(50);
       if (i % 2 == 0) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/file_ops.h"
 #include "platform/program_folder.h"
 #include "tools/console_runner.h"
 
@@ -55,6 +57,15 @@ bool WithDisplay(Body body) {
 }  // namespace
 
 std::string QuillonBinaryPath() { return ProgramFolder() + "/quillon"; }
+
+bool CopyQuillonInto(const std::string& folder) {
+  for (const char* name : {"quillon", "eax_asm", "ecx_asm"}) {
+    const std::string target = folder + "/" + name;
+    if (!WriteWholeFile(target, ReadWholeFile(ProgramFolder() + "/" + name))) return false;
+    if (::chmod(target.c_str(), 0755) != 0) return false;
+  }
+  return true;
+}
 
 std::optional<pid_t> LaunchProgram(const std::string& program, const LaunchOptions& options) {
   std::map<std::string, std::string> env;

@@ -15,6 +15,9 @@ namespace quillon {
 
 // The built quillon beside the test executables (build/bin/quillon).
 std::string QuillonBinaryPath();
+// Copies quillon and its two tool adapters into folder, so that the scheme file it saves
+// beside itself lands there.
+bool CopyQuillonInto(const std::string& folder);
 
 struct LaunchOptions {
   std::vector<std::string> arguments;          // after the program path

@@ -2,7 +2,6 @@
 // quit. In the sanitizer build the program's own leak check runs at its exit, so a leak, a
 // memory error or undefined behaviour anywhere in the session fails this test.
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -21,23 +20,11 @@
 namespace quillon {
 namespace {
 
-// quillon and its two tools copied into folder, so that the scheme file it saves beside
-// itself lands there.
-bool CopyProgram(const std::string& folder) {
-  const std::string bin = QuillonBinaryPath().substr(0, QuillonBinaryPath().rfind('/'));
-  for (const char* name : {"quillon", "eax_asm", "ecx_asm"}) {
-    const std::string target = folder + "/" + name;
-    if (!WriteWholeFile(target, ReadWholeFile(bin + "/" + name))) return false;
-    if (::chmod(target.c_str(), 0755) != 0) return false;
-  }
-  return true;
-}
-
 TEST(SessionX11Test, AWholeSessionEndsCleanly) {
   ScopedTempDir program;
   ScopedTempDir temp;
   ScopedTempDir runtime;
-  ASSERT_TRUE(CopyProgram(program.path()));
+  ASSERT_TRUE(CopyQuillonInto(program.path()));
   LaunchOptions options;
   options.set_env["TMPDIR"] = temp.path();
   options.set_env["XDG_RUNTIME_DIR"] = runtime.path();

@@ -3,7 +3,6 @@
 // passes between Windows and Linux unchanged. scripts/test-windows builds the zip, unpacks
 // it and runs this with QUILLON_WINDOWS_FOLDER set to the unpacked folder.
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -170,12 +169,7 @@ TEST_F(ZipUnderWineTest, ASchemeFilePassesBetweenWindowsAndLinuxUnchanged) {
 
   // Linux loads what Windows saved and saves it again.
   ScopedTempDir linux_folder;
-  const std::string bin = QuillonBinaryPath().substr(0, QuillonBinaryPath().rfind('/'));
-  for (const char* name : {"quillon", "eax_asm", "ecx_asm"}) {
-    const std::string target = linux_folder.File(name);
-    ASSERT_TRUE(WriteWholeFile(target, ReadWholeFile(bin + "/" + name)));
-    ASSERT_EQ(::chmod(target.c_str(), 0755), 0);
-  }
+  ASSERT_TRUE(CopyQuillonInto(linux_folder.path()));
   const std::string linux_file = linux_folder.File("data.dsn");
   ASSERT_TRUE(WriteWholeFile(linux_file, saved_on_windows));
   window = Start(linux_folder.File("quillon"), {});
