@@ -110,6 +110,8 @@ class BadInputTest : public testing::Test {
   void Click(QPushButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
     WaitForJob(m_program->Job());
+    // A listing is followed by its round-trip check, which has files of its own.
+    WaitForJob(m_program->Check());
   }
   const std::string& TempFolder() { return m_program->State().temp.directory; }
 
