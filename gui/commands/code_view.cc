@@ -87,6 +87,10 @@ void StartCodeView(const CodeView& view) {
   }
   view.font_chooser->SetKind(CommonDlg::Kind::kFontDialog);
   ConfigureAsmLexer(view.editor);
+  // The lexer belongs to the document: each document the editor shows needs it again.
+  CodeStyleEdit* editor = view.editor;
+  QObject::connect(editor, &CodeStyleEdit::DocumentReplaced, editor,
+                   [editor] { ConfigureAsmLexer(editor); });
   ColorPicker* registers = PickerForSlot(view, 1);
   registers->SetChangeHandler([view] {
     // A confirmed colour is a command of its own: an earlier command's message goes.

@@ -1,4 +1,5 @@
 #include "commands/code_view.h"
+#include "commands/tool_bridge.h"
 
 #include <Qsci/qsciscintillabase.h>
 #include <gtest/gtest.h>
@@ -86,9 +87,14 @@ class CodeViewTest : public testing::Test {
                                         static_cast<unsigned long>(Sci::STYLE_LINENUMBER), text);
   }
 
-  // Puts text in the editor and lexes all of it.
-  void Lex(const std::string& text) {
-    m_view.editor->SetText(text);
+  // Puts text in the editor, in its document or in a new one as the commands fill it, and
+  // lexes all of it.
+  void Lex(const std::string& text, bool new_document = false) {
+    if (new_document) {
+      FillEditor(m_view.editor, text);
+    } else {
+      m_view.editor->SetText(text);
+    }
     Send(Sci::SCI_COLOURISE, 0, -1);
   }
 
@@ -191,14 +197,18 @@ TEST_F(CodeViewTest, TokensTakeTheirSlotsColours) {
       {"mov ab你好cd, 1", "cd", slot(7), background},
       {"nop ; 注释", "; 注释", kBlack, kWhite},
   };
-  for (const Case& c : cases) {
-    Lex(c.line);
-    const size_t at = c.line.find(c.token);
-    ASSERT_NE(at, std::string::npos);
-    for (size_t pos = at; pos < at + c.token.size(); ++pos) {
-      const int style = static_cast<int>(Send(Sci::SCI_GETSTYLEAT, pos));
-      EXPECT_EQ(Fore(style), c.fore) << c.line << " / " << c.token << " style " << style;
-      EXPECT_EQ(Back(style), c.back) << c.line << " / " << c.token << " style " << style;
+  for (const bool new_document : {false, true}) {
+    for (const Case& c : cases) {
+      Lex(c.line, new_document);
+      const size_t at = c.line.find(c.token);
+      ASSERT_NE(at, std::string::npos);
+      for (size_t pos = at; pos < at + c.token.size(); ++pos) {
+        const int style = static_cast<int>(Send(Sci::SCI_GETSTYLEAT, pos));
+        EXPECT_EQ(Fore(style), c.fore)
+            << c.line << " / " << c.token << " style " << style << " new " << new_document;
+        EXPECT_EQ(Back(style), c.back)
+            << c.line << " / " << c.token << " style " << style << " new " << new_document;
+      }
     }
   }
   // The text area beyond the lines and the line numbers.

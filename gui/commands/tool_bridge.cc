@@ -57,22 +57,33 @@ void PutCaretOnLine(CodeStyleEdit* editor, int line) {
   editor->setFocus(Qt::OtherFocusReason);
 }
 
-// Replaces the listing's rows and the editor's text. The editor holds UTF-8; the listing's
-// text comes in the system code page.
-void ShowListing(const ToolBridge& bridge, std::vector<ListingRow> rows, std::string editor_text) {
-  bridge.listing->ReplaceRows(std::move(rows));
-  if (bridge.code_page != CodePage::kUtf8 && !IsAscii(editor_text)) {
-    const QByteArray utf8 = ToQString(editor_text, bridge.code_page).toUtf8();
-    editor_text.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
+// The editor's text in the document it will be shown in, filled on the calling thread. The
+// editor holds UTF-8; the listing's text comes in the system code page.
+void LoadEditorText(std::string& text, CodePage code_page, LoadedDocument* document) {
+  if (code_page != CodePage::kUtf8 && !IsAscii(text)) {
+    const QByteArray utf8 = ToQString(text, code_page).toUtf8();
+    text.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
   }
-  FillEditor(bridge.editor, editor_text);
-  // The new rows have not been checked yet; the markers of the old ones would stay on.
+  // Without memory for a document the text stays, for the editor to take in place.
+  if (document->Append(text)) std::string().swap(text);
+}
+
+// Replaces the listing's rows and the editor's document.
+void ShowListing(const ToolBridge& bridge, std::vector<ListingRow> rows, LoadedDocument document,
+                 std::string_view unloaded_text) {
+  bridge.listing->ReplaceRows(std::move(rows));
+  // The marks of the old rows must not come back with an undo to the old text.
   bridge.editor->ClearLineMarks();
+  if (document.Usable()) {
+    bridge.editor->ReplaceDocument(std::move(document), kMaxUndoFillBytes);
+  } else {
+    FillEditor(bridge.editor, unloaded_text);
+  }
 }
 
 // Shows a command's result: everything it gives, or only its failure, in one place.
 void ApplyResult(const ToolBridge& bridge, const ToolCommandSetup& setup, bool assembling,
-                 ToolCommandResult& result) {
+                 ToolCommandResult& result, LoadedDocument& document) {
   if (!result.ok) {
     using Kind = ToolCommandFailure::Kind;
     const ToolCommandFailure& failure = result.failure;
@@ -95,7 +106,7 @@ void ApplyResult(const ToolBridge& bridge, const ToolCommandSetup& setup, bool a
   if (output.has_byte_set) {
     bridge.bytes->ReplaceText(ToQString(output.byte_set_text, bridge.code_page));
   }
-  ShowListing(bridge, std::move(output.rows), std::move(output.editor_text));
+  ShowListing(bridge, std::move(output.rows), std::move(document), output.editor_text);
   const QString notes = AssembleNotes(output, bridge.code_page);
   if (notes.isEmpty()) {
     bridge.status->Clear();
@@ -118,7 +129,9 @@ using Command = ToolCommandResult (*)(std::string_view, const ToolCommandSetup&)
 
 // Runs command over input beside the window when the bridge has a job, otherwise here.
 void RunCommand(const ToolBridge& bridge, Command command, std::string input, bool assembling) {
-  ToolJob::Work work = [bridge, command, input = std::move(input), assembling](
+  // Made here, on the window's thread; filled beside it.
+  auto document = std::make_shared<LoadedDocument>(bridge.editor->NewDocument());
+  ToolJob::Work work = [bridge, command, input = std::move(input), assembling, document](
                            const ToolCancel& cancel, std::atomic<size_t>& rows) -> ToolJob::Apply {
     ToolCommandSetup setup = Setup(bridge);
     setup.cancel = &cancel;
@@ -126,7 +139,10 @@ void RunCommand(const ToolBridge& bridge, Command command, std::string input, bo
     auto result = std::make_shared<ToolCommandResult>(command(input, setup));
     setup.cancel = nullptr;
     setup.rows_read = nullptr;
-    return [bridge, setup, assembling, result] { ApplyResult(bridge, setup, assembling, *result); };
+    if (result->ok) LoadEditorText(result->output.editor_text, bridge.code_page, document.get());
+    return [bridge, setup, assembling, result, document] {
+      ApplyResult(bridge, setup, assembling, *result, *document);
+    };
   };
   if (bridge.job) {
     bridge.job->Start(std::move(work), assembling ? AssemblingText : DisassemblingText);
@@ -158,34 +174,13 @@ void StartRoundTripCheck(const ToolBridge& bridge, int bits) {
 }
 
 void FillEditor(CodeStyleEdit* editor, std::string_view text, size_t undo_budget) {
-  // What the fills so far have put into the undo history, kept with the editor.
-  static constexpr char kUndoBytes[] = "quillonUndoFillBytes";
-  const auto old_length =
-      static_cast<size_t>(editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-  const size_t added = old_length + text.size();
-  size_t kept = editor->property(kUndoBytes).toULongLong();
-  if (kept + added > undo_budget) {
-    editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-    kept = 0;
+  LoadedDocument document = editor->NewDocument();
+  if (document.Append(text)) {
+    editor->ReplaceDocument(std::move(document), undo_budget);
+    return;
   }
-  editor->setProperty(kUndoBytes, static_cast<qulonglong>(kept + added));
-  // One undo step: a single undo brings back what the editor held before.
-  // Nobody listens to the change notices of so large a replacement, and the component
-  // builds one for every piece of it.
-  const long events = editor->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
-  editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
-  editor->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
-  editor->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-  editor->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(text.size()),
-                        text.data());
-  editor->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
-  editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(events));
-  editor->FitLineNumberMargin();
-  // Line 1 from its first column: a long line typed before must not leave the view
-  // scrolled far to the right of the new text.
-  editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
-  editor->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0UL);
-  editor->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 0UL);
+  // No memory for a second document: the text is replaced in place, still one undo step.
+  editor->SetText(text);
 }
 
 void SplitListingBytes(ListView* listing, int row, std::string_view digits) {
@@ -197,7 +192,9 @@ void SplitListingBytes(ListView* listing, int row, std::string_view digits) {
 void FillListing(const ToolBridge& bridge, std::string_view listing_text) {
   std::vector<ListingRow> rows = ParseListing(listing_text, bridge.code_page);
   std::string editor_text = ListingEditorText(rows);
-  ShowListing(bridge, std::move(rows), std::move(editor_text));
+  LoadedDocument document = bridge.editor->NewDocument();
+  LoadEditorText(editor_text, bridge.code_page, &document);
+  ShowListing(bridge, std::move(rows), std::move(document), editor_text);
 }
 
 void Disassemble(const ToolBridge& bridge) {

@@ -17,11 +17,11 @@ class ListView;
 class StatusBar;
 class ToolJob;
 
-// Each fill of the editor keeps its old and its new text in the editor's undo history. Once
-// the fills kept there pass this many bytes, the older history is dropped before the next
-// fill, so that repeated large disassemblies cannot grow memory without bound; the last
-// fill always stays one undo step. The bound keeps one fill of the largest listing (about
-// 6 MB taken out and 6 MB put in) and the whole process under 250 MB after many of them.
+// Each fill of the editor shows a new document and keeps the one it replaced, for undo. Once
+// the documents kept pass this weight (twice their text: text and styles), the older ones
+// go before the next fill, so that repeated large disassemblies cannot grow memory without
+// bound; the last fill always stays one undo step. The bound keeps one document of the
+// largest listing (about 6 MB of text) and the whole process under 250 MB after many fills.
 inline constexpr size_t kMaxUndoFillBytes = size_t{16} << 20;
 
 // The controls and paths the assemble and disassemble commands work on.
@@ -67,7 +67,8 @@ void StartRoundTripCheck(const ToolBridge& bridge, int bits);
 // The editor's change is one undo step.
 void FillListing(const ToolBridge& bridge, std::string_view listing_text);
 
-// Replaces the editor's whole text as one undo step, within the undo budget above.
+// Replaces the editor's whole text as one undo step, within the undo budget above. The text
+// is split into lines here, on the calling thread; the commands do that beside the window.
 void FillEditor(CodeStyleEdit* editor, std::string_view text,
                 size_t undo_budget = kMaxUndoFillBytes);
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -248,26 +249,74 @@ void BM_AssembleLargestOutput(benchmark::State& state) {
 }
 BENCHMARK(BM_AssembleLargestOutput)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-// The editor taking the instructions of a mebibyte of random code, as one undo step, over
-// the text of an earlier fill.
-void BM_FillEditorWithListing(benchmark::State& state) {
-  Window window;
+// The instructions of a mebibyte of random code, as the editor gets them after a
+// disassembly, with the editor holding an earlier fill.
+std::string ListingText(Window& window) {
   const std::string code = window.temp.File("code.bin");
   WriteWholeFile(code, RandomBytes(kMaxToolBytes));
   window.bytes.SetText(QString::fromLatin1(BytesToByteSetText(ReadWholeFile(code))));
   Disassemble(window.bridge);
-  const std::string text = window.editor.Text();
+  return window.editor.Text();
+}
+
+// The editor taking that text as the commands give it: a document filled beside the window
+// (load_ms, on another thread, not in the time) that the window's thread only shows, as one
+// undo step.
+void BM_FillEditorWithListing(benchmark::State& state) {
+  Window window;
+  const std::string text = ListingText(window);
+  std::vector<double> loads;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    FillEditor(&window.editor, text);
+    LoadedDocument document = window.editor.NewDocument();
+    const auto made = std::chrono::steady_clock::now();
+    std::thread([&] { document.Append(text); }).join();
+    const auto loaded = std::chrono::steady_clock::now();
+    window.editor.ReplaceDocument(std::move(document), kMaxUndoFillBytes);
+    QCoreApplication::processEvents();
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>((made - start) + (end - loaded)).count());
+    loads.push_back(std::chrono::duration<double, std::milli>(loaded - made).count());
+  }
+  state.counters["load_ms"] = Median(loads);
+  state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["lines"] = static_cast<double>(window.listing.RowCount());
+}
+BENCHMARK(BM_FillEditorWithListing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+// The yardstick: the same text replacing the shown document's text in place, as one undo
+// step, the way the editor was filled before; argument 1 with the component's change
+// notices off for the replacement, 0 with them on.
+void BM_FillEditorInPlace(benchmark::State& state) {
+  Window window;
+  const std::string text = ListingText(window);
+  CodeStyleEdit& editor = window.editor;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const long events = editor.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
+    if (state.range(0) == 1) editor.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+    editor.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    editor.SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+    editor.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    editor.SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(text.size()),
+                         text.data());
+    editor.SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
+                         static_cast<unsigned long>(events));
+    editor.FitLineNumberMargin();
+    editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
     QCoreApplication::processEvents();
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["bytes"] = static_cast<double>(text.size());
-  state.counters["lines"] = static_cast<double>(window.listing.RowCount());
 }
-BENCHMARK(BM_FillEditorWithListing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_FillEditorInPlace)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
 
 }  // namespace
 }  // namespace quillon

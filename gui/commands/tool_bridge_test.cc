@@ -429,27 +429,28 @@ TEST_F(ToolBridgeTest, OneUndoBringsBackTheTypedSource) {
   ASSERT_EQ(typed, "xor eax,eax\r\ninc eax");
   Run(Assemble);
   ASSERT_EQ(m_editor.Text(), "xor eax,eax\r\ninc eax\r\n");
-  m_editor.SendScintilla(QsciScintillaBase::SCI_UNDO);
+  QTest::keyClick(&m_editor, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(m_editor.Text(), typed);
-  m_editor.SendScintilla(QsciScintillaBase::SCI_REDO);
+  QTest::keyClick(&m_editor, Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(m_editor.Text(), "xor eax,eax\r\ninc eax\r\n");
 }
 
 TEST_F(ToolBridgeTest, FillsBeyondTheUndoBudgetDropTheOlderHistoryOnly) {
-  auto can_undo = [this] { return m_editor.SendScintilla(QsciScintillaBase::SCI_CANUNDO) != 0; };
+  auto can_undo = [this] { return m_editor.CanUndo(); };
   m_editor.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
   QTest::keyClicks(&m_editor, "typed");
-  FillEditor(&m_editor, "first\r\n", 30);   // 5 + 7 bytes kept
-  FillEditor(&m_editor, "second\r\n", 30);  // 12 + 7 + 8 = 27
-  m_editor.SendScintilla(QsciScintillaBase::SCI_UNDO);
-  m_editor.SendScintilla(QsciScintillaBase::SCI_UNDO);
+  // A kept document weighs twice its length.
+  FillEditor(&m_editor, "first\r\n", 30);   // "typed" kept: 10
+  FillEditor(&m_editor, "second\r\n", 30);  // and "first": 10 + 14 = 24
+  m_editor.Undo();
+  m_editor.Undo();
   EXPECT_EQ(m_editor.Text(), "typed");
 
-  m_editor.SendScintilla(QsciScintillaBase::SCI_REDO);
-  m_editor.SendScintilla(QsciScintillaBase::SCI_REDO);
+  m_editor.Redo();
+  m_editor.Redo();
   ASSERT_EQ(m_editor.Text(), "second\r\n");
-  FillEditor(&m_editor, "third\r\n", 30);  // 27 + 8 + 7 > 30: older history dropped
-  m_editor.SendScintilla(QsciScintillaBase::SCI_UNDO);
+  FillEditor(&m_editor, "third\r\n", 30);  // and "second": 24 + 16 > 30, the older go
+  m_editor.Undo();
   EXPECT_EQ(m_editor.Text(), "second\r\n");
   EXPECT_FALSE(can_undo());
 }

@@ -1,15 +1,70 @@
 #include "controls/code_style_edit.h"
 
+#include <QAction>
 #include <QByteArray>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QString>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillon {
+
+// The component's interface for filling a document from another thread (its ILoader,
+// whose header the Qt port does not install): the same three virtual functions in the same
+// order. SCI_CREATELOADER hands one out; ConvertToDocument gives the document it filled.
+class SciLoader {
+ public:
+  virtual int Release() = 0;
+  virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
+  virtual void* ConvertToDocument() = 0;
+
+ protected:
+  ~SciLoader() = default;
+};
+
+LoadedDocument::~LoadedDocument() {
+  if (m_loader) m_loader->Release();
+}
+
+LoadedDocument::LoadedDocument(LoadedDocument&& other) noexcept
+    : m_loader(std::exchange(other.m_loader, nullptr)),
+      m_length(other.m_length),
+      m_ok(other.m_ok) {}
+
+LoadedDocument& LoadedDocument::operator=(LoadedDocument&& other) noexcept {
+  if (this != &other) {
+    if (m_loader) m_loader->Release();
+    m_loader = std::exchange(other.m_loader, nullptr);
+    m_length = other.m_length;
+    m_ok = other.m_ok;
+  }
+  return *this;
+}
+
+bool LoadedDocument::Append(std::string_view text) {
+  if (!Usable()) return false;
+  // SC_STATUS_OK is 0; anything else is a failure to take the text.
+  if (!text.empty() &&
+      m_loader->AddData(text.data(), static_cast<std::ptrdiff_t>(text.size())) != 0) {
+    m_ok = false;
+    return false;
+  }
+  m_length += text.size();
+  return true;
+}
+
+void* LoadedDocument::TakeDocument() {
+  if (!Usable()) return nullptr;
+  return std::exchange(m_loader, nullptr)->ConvertToDocument();
+}
 
 namespace {
 
@@ -52,6 +107,144 @@ CodeStyleEdit::CodeStyleEdit(QWidget* parent) : QsciScintillaBase(parent) {
           });
   SendScintilla(SCI_MARKERDEFINE, kRoundTripMarker, static_cast<long>(SC_MARK_FULLRECT));
   SendScintilla(SCI_MARKERSETBACK, kRoundTripMarker, kMarkerAmber);
+  // An edit ends the way forward to a document that an undo left, as it ends the
+  // component's own redo steps.
+  connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int type) {
+    if ((type & SC_PERFORMED_USER) != 0 && (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) != 0) {
+      DropRedoDocuments();
+    }
+  });
+}
+
+CodeStyleEdit::~CodeStyleEdit() {
+  for (const KeptDocument& kept : m_undo_documents) ReleaseDocument(kept.document);
+  DropRedoDocuments();
+}
+
+LoadedDocument CodeStyleEdit::NewDocument() {
+  if (!m_loader_factory) m_loader_factory = std::make_unique<QsciScintillaBase>();
+  auto* loader = reinterpret_cast<SciLoader*>(m_loader_factory->SendScintilla(
+      SCI_CREATELOADER, 0UL, static_cast<long>(SC_DOCUMENTOPTION_DEFAULT)));
+  return LoadedDocument(loader);
+}
+
+void CodeStyleEdit::ReplaceDocument(LoadedDocument document, size_t undo_budget) {
+  void* shown = document.TakeDocument();
+  if (shown == nullptr) return;
+  const size_t weight = Weight();
+  if (m_undo_weight + weight > undo_budget) {
+    for (const KeptDocument& kept : m_undo_documents) ReleaseDocument(kept.document);
+    m_undo_documents.clear();
+    m_undo_weight = 0;
+  }
+  DropRedoDocuments();
+  m_undo_documents.push_back({HoldCurrentDocument(), weight, 0});
+  m_undo_weight += weight;
+  Show(shown);
+  ReleaseDocument(shown);
+}
+
+void CodeStyleEdit::Undo() {
+  if (SendScintilla(SCI_CANUNDO) != 0) {
+    SendScintilla(SCI_UNDO);
+    ++m_undos;
+    return;
+  }
+  if (m_undo_documents.empty()) return;
+  const KeptDocument previous = m_undo_documents.back();
+  m_undo_documents.pop_back();
+  m_undo_weight -= previous.weight;
+  m_redo_documents.push_back({HoldCurrentDocument(), Weight(), m_undos});
+  m_undos = 0;
+  Show(previous.document);
+  ReleaseDocument(previous.document);
+}
+
+void CodeStyleEdit::Redo() {
+  if (m_redo_documents.empty() || m_undos > 0) {
+    SendScintilla(SCI_REDO);
+    if (m_undos > 0) --m_undos;
+    return;
+  }
+  const KeptDocument next = m_redo_documents.back();
+  m_redo_documents.pop_back();
+  const size_t weight = Weight();
+  m_undo_documents.push_back({HoldCurrentDocument(), weight, 0});
+  m_undo_weight += weight;
+  m_undos = next.undos;
+  Show(next.document);
+  ReleaseDocument(next.document);
+}
+
+bool CodeStyleEdit::CanUndo() const {
+  return SendScintilla(SCI_CANUNDO) != 0 || !m_undo_documents.empty();
+}
+
+bool CodeStyleEdit::CanRedo() const {
+  return SendScintilla(SCI_CANREDO) != 0 || !m_redo_documents.empty();
+}
+
+void CodeStyleEdit::Show(void* document) {
+  SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+  // Kept by the document, not the view. A loaded document comes without undo collection.
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+  SendScintilla(SCI_SETCODEPAGE, static_cast<long>(SC_CP_UTF8));
+  SendScintilla(SCI_SETEOLMODE, static_cast<long>(SC_EOL_CRLF));
+  FitLineNumberMargin();
+  // Line 1 from its first column: a long line shown before must not leave the view
+  // scrolled far to the right of this text.
+  SendScintilla(SCI_GOTOPOS, 0UL);
+  SendScintilla(SCI_SETFIRSTVISIBLELINE, 0UL);
+  SendScintilla(SCI_SETXOFFSET, 0UL);
+  emit DocumentReplaced();
+}
+
+void* CodeStyleEdit::HoldCurrentDocument() {
+  void* document = reinterpret_cast<void*>(SendScintilla(SCI_GETDOCPOINTER));
+  SendScintilla(SCI_ADDREFDOCUMENT, 0UL, document);
+  return document;
+}
+
+void CodeStyleEdit::ReleaseDocument(void* document) {
+  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+}
+
+void CodeStyleEdit::DropRedoDocuments() {
+  for (const KeptDocument& kept : m_redo_documents) ReleaseDocument(kept.document);
+  m_redo_documents.clear();
+  m_undos = 0;
+}
+
+size_t CodeStyleEdit::Weight() const {
+  return 2 * static_cast<size_t>(std::max(0L, SendScintilla(SCI_GETLENGTH)));
+}
+
+void CodeStyleEdit::contextMenuEvent(QContextMenuEvent* event) {
+  // The component's own menu would undo inside the shown document only. Same entries, same
+  // words (translated as the component's are), same rules for what is enabled.
+  const auto text = [](const char* words) {
+    return QCoreApplication::translate("ContextMenu", words);
+  };
+  const bool writable = SendScintilla(SCI_GETREADONLY) == 0;
+  const bool selected = SendScintilla(SCI_GETSELECTIONEMPTY) == 0;
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const auto add = [&](const char* words, bool enabled, auto run) {
+    QAction* action = menu->addAction(text(words));
+    action->setEnabled(enabled);
+    connect(action, &QAction::triggered, this, run);
+  };
+  add("Undo", writable && CanUndo(), [this] { Undo(); });
+  add("Redo", writable && CanRedo(), [this] { Redo(); });
+  menu->addSeparator();
+  add("Cut", writable && selected, [this] { SendScintilla(SCI_CUT); });
+  add("Copy", selected, [this] { SendScintilla(SCI_COPY); });
+  add("Paste", writable && SendScintilla(SCI_CANPASTE) != 0, [this] { SendScintilla(SCI_PASTE); });
+  add("Delete", writable && selected, [this] { SendScintilla(SCI_CLEAR); });
+  menu->addSeparator();
+  add("Select All", true, [this] { SendScintilla(SCI_SELECTALL); });
+  menu->popup(event->globalPos());
+  event->accept();
 }
 
 void CodeStyleEdit::MarkLine(int line) {
@@ -102,6 +295,22 @@ void CodeStyleEdit::FitLineNumberMargin() {
 }
 
 void CodeStyleEdit::keyPressEvent(QKeyEvent* event) {
+  // The component's undo keys, taken here so that undo can go back past a replaced
+  // document.
+  const Qt::KeyboardModifiers modifiers =
+      event->modifiers() &
+      (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if ((event->key() == Qt::Key_Z && modifiers == Qt::ControlModifier) ||
+      (event->key() == Qt::Key_Backspace && modifiers == Qt::AltModifier)) {
+    Undo();
+    event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_Y && modifiers == Qt::ControlModifier) {
+    Redo();
+    event->accept();
+    return;
+  }
   // One key event may carry several characters (an input method, a compose sequence, a
   // character outside the BMP). The component aborts on several characters whose first is
   // not ASCII and drops a surrogate pair, so such text goes in here, as one undo step.
