@@ -132,7 +132,8 @@ class TextIndex {
   std::vector<uint64_t> m_slots;  // 0: free
   int m_shift = 63;               // the tag's bits below the slot's place
   // Each text's entry: its size in the high half of a word and its number in the low half,
-  // then its bytes over as many words as they need.
+  // then its bytes over as many words as they need. Entries are found by 32-bit word
+  // positions, so the store holds up to 32 GiB of text, far more than any listing.
   std::vector<uint64_t> m_store;
   std::vector<uint32_t> m_entries;  // by number: where the text's entry starts in m_store
 };
