@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <csignal>
 #include <deque>
@@ -11,6 +10,7 @@
 #include <utility>
 
 #include "platform/file_ops.h"
+#include "tools/text_index.h"
 
 namespace quillon {
 
@@ -26,39 +26,64 @@ constexpr uint32_t kRowsPerRun = 6144;
 // errors only in its last pass, which a line rejected earlier keeps it from reaching.
 constexpr int kMaxRounds = 16;
 
-constexpr std::string_view kBranchMnemonics[] = {
-    "jmp", "call", "loop", "loope", "loopz", "loopne", "loopnz", "jcxz", "jecxz", "jrcxz", "xbegin",
+// Mnemonics and condition codes packed into integers, a byte a letter, so that a word is
+// told by a few integer compares: every row of a listing asks.
+constexpr uint64_t PackWord(std::string_view word) {
+  uint64_t packed = 0;
+  for (char c : word) packed = packed << 8 | static_cast<unsigned char>(c);
+  return packed;
+}
+constexpr size_t kMaxPackedWord = 8;
+
+constexpr uint64_t kBranchMnemonics[] = {
+    PackWord("jmp"),   PackWord("call"),   PackWord("loop"),   PackWord("loope"),
+    PackWord("loopz"), PackWord("loopne"), PackWord("loopnz"), PackWord("jcxz"),
+    PackWord("jecxz"), PackWord("jrcxz"),  PackWord("xbegin"),
 };
-constexpr std::string_view kConditions[] = {
-    "o",   "no", "b",  "c", "nae", "ae", "nb", "nc", "e",   "z",  "ne", "nz", "be", "na", "a",
-    "nbe", "s",  "ns", "p", "pe",  "np", "po", "l",  "nge", "ge", "nl", "le", "ng", "g",  "nle",
+constexpr uint64_t kConditions[] = {
+    PackWord("o"),   PackWord("no"), PackWord("b"),  PackWord("c"),   PackWord("nae"),
+    PackWord("ae"),  PackWord("nb"), PackWord("nc"), PackWord("e"),   PackWord("z"),
+    PackWord("ne"),  PackWord("nz"), PackWord("be"), PackWord("na"),  PackWord("a"),
+    PackWord("nbe"), PackWord("s"),  PackWord("ns"), PackWord("p"),   PackWord("pe"),
+    PackWord("np"),  PackWord("po"), PackWord("l"),  PackWord("nge"), PackWord("ge"),
+    PackWord("nl"),  PackWord("le"), PackWord("ng"), PackWord("g"),   PackWord("nle"),
 };
 constexpr std::string_view kSizeWords[] = {"short", "near", "word", "dword", "qword"};
 
 bool IsBranchMnemonic(std::string_view word) {
   // Most rows are no branch; their first letter tells at once.
-  if (word.empty() || (word[0] != 'j' && word[0] != 'c' && word[0] != 'l' && word[0] != 'x')) {
+  if (word.empty() || word.size() > kMaxPackedWord ||
+      (word[0] != 'j' && word[0] != 'c' && word[0] != 'l' && word[0] != 'x')) {
     return false;
   }
-  if (std::find(std::begin(kBranchMnemonics), std::end(kBranchMnemonics), word) !=
+  const uint64_t packed = PackWord(word);
+  if (std::find(std::begin(kBranchMnemonics), std::end(kBranchMnemonics), packed) !=
       std::end(kBranchMnemonics)) {
     return true;
   }
   return word.size() >= 2 && word[0] == 'j' &&
-         std::find(std::begin(kConditions), std::end(kConditions), word.substr(1)) !=
+         std::find(std::begin(kConditions), std::end(kConditions), PackWord(word.substr(1))) !=
              std::end(kConditions);
 }
 
-bool IsPrefixWord(std::string_view word) {
-  return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-  });
+bool IsPrefixChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
 }
 
+// A whole cell of hexadecimal digits that fits 64 bits; leading zeros do not count.
 std::optional<uint64_t> ParseHex(std::string_view text) {
+  if (text.empty()) return {};
   uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return {};
+  for (char c : text) {
+    const int digit = HexDigit(c);
+    if (digit < 0 || value >> 60 != 0) return {};
+    value = value << 4 | static_cast<uint64_t>(digit);
+  }
   return value;
 }
 
@@ -66,13 +91,6 @@ std::string HexNumber(uint64_t value) {
   std::array<char, 17> digits;
   const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16);
   return "0x" + std::string(digits.data(), result.ptr);
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 // Calls take(byte) for each byte of a listing's hexadecimal cell ("89 E5"); false when the
@@ -104,14 +122,16 @@ bool SameBytes(std::string_view cell, std::string_view bytes) {
 // The instruction with its relative target rewritten, or nothing when it has none.
 std::optional<std::string> RewriteRelativeTarget(std::string_view instruction, uint64_t address) {
   // Prefixes ("cs", "bnd", "a16" ...) may stand before the mnemonic.
+  // Each word is letters and digits ended by a space; anything else ends the search.
   size_t pos = 0;
   for (int words = 0;; ++words) {
-    const size_t end = instruction.find(' ', pos);
-    if (end == std::string_view::npos || words > 4) return {};
+    if (words > 4) return {};
+    size_t end = pos;
+    while (end < instruction.size() && IsPrefixChar(instruction[end])) ++end;
+    if (end == pos || end == instruction.size() || instruction[end] != ' ') return {};
     const std::string_view word = instruction.substr(pos, end - pos);
     pos = end + 1;
     if (IsBranchMnemonic(word)) break;
-    if (!IsPrefixWord(word)) return {};
   }
   for (std::string_view size : kSizeWords) {
     const std::string_view rest = instruction.substr(pos);
@@ -122,9 +142,7 @@ std::optional<std::string> RewriteRelativeTarget(std::string_view instruction, u
   }
   if (instruction.substr(pos, 2) != "0x") return {};
   size_t end = pos + 2;
-  while (end < instruction.size() && std::isxdigit(static_cast<unsigned char>(instruction[end]))) {
-    ++end;
-  }
+  while (end < instruction.size() && HexDigit(instruction[end]) >= 0) ++end;
   // Only a lone target: "0x10:0x20" is a far address, which is absolute.
   if (end < instruction.size() && instruction[end] != ',') return {};
   const std::optional<uint64_t> target = ParseHex(instruction.substr(pos + 2, end - pos - 2));
@@ -139,61 +157,6 @@ std::optional<std::string> RewriteRelativeTarget(std::string_view instruction, u
   text += instruction.substr(end);
   return text;
 }
-
-// The distinct instruction texts, numbered in the order first seen. Open addressing over
-// one flat table: a listing of random code has hundreds of thousands of rows, and a table
-// of linked nodes spent more time on them than the rest of the check outside nasm.
-class TextIndex {
- public:
-  void Reserve(size_t texts) {
-    size_t capacity = 16;
-    while (capacity < texts * 2) capacity *= 2;
-    m_slots.assign(capacity, 0);
-    m_texts.reserve(texts);
-  }
-
-  // The text's number, and whether it is new.
-  std::pair<uint32_t, bool> Insert(std::string_view text) {
-    if ((m_texts.size() + 1) * 2 > m_slots.size()) Grow();
-    const uint64_t hash = std::hash<std::string_view>{}(text);
-    const size_t mask = m_slots.size() - 1;
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
-      const uint64_t slot = m_slots[at];
-      if (slot == 0) {
-        m_texts.push_back(text);
-        m_slots[at] = Tag(hash) | m_texts.size();
-        return {static_cast<uint32_t>(m_texts.size() - 1), true};
-      }
-      const auto index = static_cast<uint32_t>(slot) - 1;
-      if ((slot & kTagMask) == Tag(hash) && m_texts[index] == text) return {index, false};
-    }
-  }
-
-  size_t Size() const { return m_texts.size(); }
-  std::string_view Text(uint32_t index) const { return m_texts[index]; }
-
- private:
-  // A slot holds the high half of its text's hash beside the text's number + 1, so that a
-  // probe rarely has to look at another text.
-  static constexpr uint64_t kTagMask = ~uint64_t{0xFFFFFFFF};
-  static uint64_t Tag(uint64_t hash) { return (hash & kTagMask) | (uint64_t{1} << 32); }
-
-  void Grow() {
-    std::vector<uint64_t> slots(std::max<size_t>(16, m_slots.size() * 2), 0);
-    const size_t mask = slots.size() - 1;
-    for (uint64_t slot : m_slots) {
-      if (slot == 0) continue;
-      const uint32_t index = static_cast<uint32_t>(slot) - 1;
-      size_t at = std::hash<std::string_view>{}(m_texts[index]) & mask;
-      while (slots[at] != 0) at = (at + 1) & mask;
-      slots[at] = slot;
-    }
-    m_slots = std::move(slots);
-  }
-
-  std::vector<uint64_t> m_slots;  // 0: free
-  std::vector<std::string_view> m_texts;
-};
 
 // What nasm made of one distinct instruction text.
 struct Outcome {
@@ -287,36 +250,67 @@ class Checker {
     uint32_t text;
   };
 
+  // A row that will be judged, with the text it is judged by.
+  struct Gathered {
+    size_t row;
+    std::string_view text;
+    uint64_t hash;
+  };
+
+  // The row's text when the row can be judged.
+  std::optional<std::string_view> JudgedText(size_t row) {
+    const ListingRow& r = m_rows[row];
+    const std::optional<uint64_t> address = ParseHex(r.Cell(1));
+    std::string_view text = r.Cell(4);
+    if (!address || text.empty() || !IsByteCell(r.Cell(3))) return {};
+    if (std::optional<std::string> moved = RewriteRelativeTarget(text, *address)) {
+      text = m_rewritten.emplace_back(std::move(*moved));
+    }
+    // A line break would make two source lines of one row.
+    if (std::any_of(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; })) {
+      return {};
+    }
+    return text;
+  }
+
   // Gathers the distinct instruction texts and hands every full run's worth to the
   // assembler at once, so the assembler works while the rest is gathered.
   bool CollectAndRun() {
-    m_index.Reserve(m_rows.size());
+    // Random code repeats about two texts in three; other code repeats more.
+    m_index.Reserve(m_rows.size() / 2);
+    m_outcomes.reserve(m_rows.size() / 2);
     m_judged.reserve(m_rows.size());
+    // Rows go through a short pipeline: each step fetches what the next will read, and a
+    // row is inserted kStep * 2 rows after it was gathered, when its lines have come.
+    constexpr size_t kRowsAhead = 8;
+    constexpr size_t kStep = 4;
+    constexpr size_t kRing = 16;
+    static_assert(kRing >= kStep * 2 + 1);
+    std::array<Gathered, kRing> ring;
+    size_t gathered = 0;
+    size_t inserted = 0;
     Job fresh, suspect;
-    for (size_t row = 0; row < m_rows.size(); ++row) {
-      const ListingRow& r = m_rows[row];
-      const std::optional<uint64_t> address = ParseHex(r.Cell(1));
-      std::string_view text = r.Cell(4);
-      if (!address || text.empty() || !IsByteCell(r.Cell(3))) continue;
-      if (std::optional<std::string> moved = RewriteRelativeTarget(text, *address)) {
-        text = m_rewritten.emplace_back(std::move(*moved));
+    for (size_t row = 0; row < m_rows.size() || inserted < gathered;) {
+      if (row < m_rows.size()) {
+        // The rows' texts lie in separate blocks, which the processor does not see coming.
+        if (row + kRowsAhead < m_rows.size()) {
+          PrefetchTwoLines(m_rows[row + kRowsAhead].Cell(0).data());
+        }
+        const std::optional<std::string_view> text = JudgedText(row);
+        if (text) {
+          const uint64_t hash = TextIndex::Hash(*text);
+          ring[gathered % kRing] = {row, *text, hash};
+          m_index.PrefetchSlot(hash);
+          ++gathered;
+        }
+        ++row;
+        if (gathered - inserted <= kStep * 2 && row < m_rows.size()) continue;
       }
-      // A line break would make two source lines of one row.
-      if (std::any_of(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; })) {
-        continue;
+      if (gathered - inserted > kStep) {
+        m_index.PrefetchText(ring[(gathered - kStep - 1) % kRing].hash);
       }
-      const auto [index, added] = m_index.Insert(text);
-      m_judged.push_back({row, index});
-      if (!added) continue;
-      m_outcomes.emplace_back();
-      // nasm stops after the pass that found an error, and the run is made again without
-      // the line, so the lines it will likely reject go together into runs of their own.
-      Job& job = LikelyRejected(text) ? suspect : fresh;
-      job.texts.push_back(index);
-      if (job.texts.size() == kRowsPerRun) {
-        m_queue.push_back(std::move(job));
-        job = Job();
-        if (!Pump(false)) return false;
+      if (inserted < gathered && !Insert(ring[inserted++ % kRing], &fresh, &suspect)) {
+        return false;
       }
     }
     m_result.checked_rows = m_judged.size();
@@ -326,11 +320,29 @@ class Checker {
     return true;
   }
 
+  bool Insert(const Gathered& gathered, Job* fresh, Job* suspect) {
+    const auto [index, added] = m_index.Insert(gathered.text, gathered.hash);
+    m_judged.push_back({gathered.row, index});
+    if (!added) return true;
+    m_outcomes.emplace_back();
+    // nasm stops after the pass that found an error, and the run is made again without
+    // the line, so the lines it will likely reject go together into runs of their own.
+    Job& job = LikelyRejected(gathered.text) ? *suspect : *fresh;
+    job.texts.push_back(index);
+    if (job.texts.size() < kRowsPerRun) return true;
+    m_queue.push_back(std::move(job));
+    job = Job();
+    return Pump(false);
+  }
+
   // In 16- and 32-bit code, an operand that names a register only 64-bit code has (r8d,
   // xmm9, zmm21 ...): the disassembler lists such forms, the assembler refuses them.
   bool LikelyRejected(std::string_view text) const {
     if (m_options.bits == 64) return false;
-    const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    // ASCII only: the locale's idea of a letter has no place in an operand.
+    const auto alnum = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
     for (size_t at = 0; at < text.size();) {
       if (!alnum(text[at])) {
         ++at;
@@ -340,11 +352,14 @@ class Checker {
       while (end < text.size() && alnum(text[end])) ++end;
       std::string_view word = text.substr(at, end - at);
       at = end;
-      if (word.size() > 3 && word.find_first_of("xyz") == 0 && word.substr(1, 2) == "mm") {
+      if (word.size() > 3 && (word[0] == 'x' || word[0] == 'y' || word[0] == 'z') &&
+          word[1] == 'm' && word[2] == 'm') {
         word.remove_prefix(3);
       } else if (word.size() > 1 && word[0] == 'r') {
         word.remove_prefix(1);
-        if (word.find_last_of("bwd") == word.size() - 1) word.remove_suffix(1);
+        if (const char last = word.back(); last == 'b' || last == 'w' || last == 'd') {
+          word.remove_suffix(1);
+        }
       } else {
         continue;
       }
@@ -390,6 +405,7 @@ class Checker {
                              std::to_string(m_serial) + "-" + std::to_string(m_runs++);
     files->source = base + ".asm";
     std::string source = "[bits " + std::to_string(m_options.bits) + "]\n";
+    source.reserve(source.size() + job.texts.size() * 32);
     for (const uint32_t t : job.texts) {
       if (!m_outcomes[t].rejected) source.append(m_index.Text(t));
       source.push_back('\n');
@@ -508,19 +524,22 @@ class Checker {
   }
 
   void Compare() {
-    for (const Judged& judged : m_judged) {
+    // The outcomes are read in the rows' order, scattered over memory: fetch a few ahead.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < m_judged.size(); ++i) {
+      if (i + kAhead < m_judged.size()) Prefetch(&m_outcomes[m_judged[i + kAhead].text]);
+      const Judged& judged = m_judged[i];
       const Outcome& outcome = m_outcomes[judged.text];
-      RoundTripMark mark;
+      if (!outcome.rejected && SameBytes(m_rows[judged.row].Cell(3), outcome.text)) continue;
+      RoundTripMark& mark = m_result.marks.emplace_back();
       mark.row = judged.row;
       if (outcome.rejected) {
         mark.verdict = RoundTripVerdict::kRejected;
         mark.message = outcome.text;
       } else {
-        if (SameBytes(m_rows[judged.row].Cell(3), outcome.text)) continue;
         mark.verdict = RoundTripVerdict::kDifferent;
         mark.bytes = outcome.text;
       }
-      m_result.marks.push_back(std::move(mark));
     }
   }
 
