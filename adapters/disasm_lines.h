@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillon {
 
@@ -14,16 +15,19 @@ namespace quillon {
 class DisasmLineJoiner {
  public:
   // Appends to out the lines of piece that are known to be whole: a line waits until the
-  // start of the next one shows that no continuation follows it.
-  void Add(std::string_view piece, std::string* out);
+  // start of the next one shows that no continuation follows it. When line_starts is given,
+  // the place in out where each appended line begins is added to it.
+  void Add(std::string_view piece, std::string* out, std::vector<size_t>* line_starts = nullptr);
   // Appends whatever still waits; a last line without a line end gets none.
-  void Finish(std::string* out);
+  void Finish(std::string* out, std::vector<size_t>* line_starts = nullptr);
 
  private:
   // Joins what is whole in text (which begins where a line begins), keeps the rest in m_held.
-  void Process(std::string_view text, bool at_end, std::string* out);
+  void Process(std::string_view text, bool at_end, std::string* out,
+               std::vector<size_t>* line_starts);
 
-  std::string m_held;  // begins where a line begins
+  std::string m_held;       // begins where a line begins
+  bool m_held_open = true;  // m_held has no line end yet
 };
 
 // Converts a whole output at once.

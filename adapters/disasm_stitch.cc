@@ -44,11 +44,12 @@ DisasmStitcher::DisasmStitcher(uint64_t file_size, uint64_t origin, std::vector<
     Run& run = m_runs[i];
     run.start = starts[i];
     run.last_pos = run.start;
-    // A later run keeps its listing until the listing reaches it: about fourteen bytes of
-    // text for each byte of code, held from the start rather than grown by copying.
+    // A later run keeps its listing until the listing reaches it: up to about seventeen bytes
+    // of text for each byte of code (random bytes give the most lines), held from the start
+    // rather than grown by copying.
     if (i > 0) {
       const uint64_t share = (i + 1 < starts.size() ? starts[i + 1] : file_size) - starts[i];
-      run.text.reserve(static_cast<size_t>(std::min<uint64_t>(share * 15, uint64_t{1} << 28)));
+      run.text.reserve(static_cast<size_t>(std::min<uint64_t>(share * 18, uint64_t{1} << 28)));
       AdviseLargeBuffer(run.text.data(), run.text.capacity());
     }
     // A window that cannot be filled is the last one, filled no matter from where.
@@ -63,16 +64,18 @@ DisasmStitcher::DisasmStitcher(uint64_t file_size, uint64_t origin, std::vector<
 void DisasmStitcher::Add(size_t index, std::string_view output) {
   Run& run = m_runs[index];
   if (run.dropped || run.ended) return;
-  run.joiner.Add(output, &run.text);
-  Scan(run, false);
+  m_line_starts.clear();
+  run.joiner.Add(output, &run.text, &m_line_starts);
+  Scan(run);
   Advance();
 }
 
 void DisasmStitcher::End(size_t index) {
   Run& run = m_runs[index];
   if (run.dropped || run.ended) return;
-  run.joiner.Finish(&run.text);
-  Scan(run, true);
+  m_line_starts.clear();
+  run.joiner.Finish(&run.text, &m_line_starts);
+  Scan(run);
   run.ended = true;
   run.windows_open = false;
   Advance();
@@ -108,26 +111,21 @@ bool DisasmStitcher::Wanted(size_t index, size_t buffer_limit) const {
   return index == m_current || index == m_waiting_on || m_runs[index].text.size() < buffer_limit;
 }
 
-// Follows the addresses of the lines that are whole by now.
-void DisasmStitcher::Scan(Run& run, bool at_end) {
+// Follows the addresses of the lines the joiner has just added, which begin at m_line_starts.
+void DisasmStitcher::Scan(Run& run) {
   const std::string_view text = run.text;
-  size_t pos = run.scanned - run.text_base;
-  while (pos < text.size()) {
-    const size_t line_end = text.find('\n', pos);
-    if (line_end == std::string_view::npos && !at_end) break;
-    const size_t next = line_end == std::string_view::npos ? text.size() : line_end + 1;
+  for (size_t i = 0; i < m_line_starts.size() && run.usable; ++i) {
+    const size_t begin = m_line_starts[i];
+    const size_t end = i + 1 < m_line_starts.size() ? m_line_starts[i + 1] : text.size();
     uint64_t address = 0;
-    if (!run.usable) {
-      // Nothing more to learn from its lines.
-    } else if (ParseAddress(text.substr(pos, next - pos), &address)) {
-      AddLine(run, address - m_origin, run.text_base + pos);
+    if (ParseAddress(text.substr(begin, end - begin), &address)) {
+      AddLine(run, address - m_origin, run.text_base + begin);
     } else {
       run.usable = false;
       run.windows_open = false;
     }
-    pos = next;
   }
-  run.scanned = run.text_base + pos;
+  run.scanned = run.text_base + text.size();
 }
 
 void DisasmStitcher::AddLine(Run& run, uint64_t pos, size_t offset) {

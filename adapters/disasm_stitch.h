@@ -75,7 +75,7 @@ class DisasmStitcher {
     bool dropped = false;
   };
 
-  void Scan(Run& run, bool at_end);
+  void Scan(Run& run);
   void AddLine(Run& run, uint64_t pos, size_t offset);
   enum class Answer { kYes, kNo, kUnknown };
   Answer HasWindowAt(Run& run, uint64_t pos);
@@ -99,6 +99,7 @@ class DisasmStitcher {
   bool m_finished = false;
   size_t m_handovers = 0;
   std::vector<Given> m_given;
+  std::vector<size_t> m_line_starts;  // of the lines the joiner last added, in run.text
 };
 
 }  // namespace quillon
