@@ -1,6 +1,7 @@
 #include "adapters/disasm_stitch.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "platform/large_buffer.h"
@@ -14,22 +15,39 @@ namespace {
 constexpr uint64_t kWindowBytes = 64;
 constexpr uint64_t kDecodeWhileBytes = 32;
 
+// The value of each uppercase hexadecimal digit; 0x10 for any other character.
+constexpr std::array<uint8_t, 256> kNibbles = [] {
+  std::array<uint8_t, 256> table{};
+  table.fill(0x10);
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<size_t>(c)] = static_cast<uint8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) {
+    table[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'A' + 10);
+  }
+  return table;
+}();
+
 // The address at the start of a listing line: hexadecimal digits, then a space.
 bool ParseAddress(std::string_view line, uint64_t* address) {
+  // Nearly every line has eight digits; they are taken without a test per digit.
+  constexpr size_t kUsualDigits = 8;
+  if (line.size() > kUsualDigits && line[kUsualDigits] == ' ') {
+    uint64_t value = 0;
+    unsigned bad = 0;
+    for (size_t i = 0; i < kUsualDigits; ++i) {
+      const uint8_t nibble = kNibbles[static_cast<unsigned char>(line[i])];
+      bad |= nibble;
+      value = value << 4 | (nibble & 0xF);
+    }
+    if ((bad & 0x10) != 0) return false;
+    *address = value;
+    return true;
+  }
   uint64_t value = 0;
   size_t digits = 0;
   for (; digits < line.size() && line[digits] != ' '; ++digits) {
-    const char c = line[digits];
-    int nibble;
-    if (c >= '0' && c <= '9') {
-      nibble = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      nibble = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    if (digits == 16) return false;
-    value = value << 4 | static_cast<uint64_t>(nibble);
+    const uint8_t nibble = kNibbles[static_cast<unsigned char>(line[digits])];
+    if (nibble > 0xF || digits == 16) return false;
+    value = value << 4 | nibble;
   }
   if (digits == 0 || digits == line.size()) return false;
   *address = value;
