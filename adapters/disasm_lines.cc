@@ -104,11 +104,10 @@ void DisasmLineJoiner::Process(std::string_view text, bool at_end, std::string* 
     if (kind == Next::kUnknown) break;
     if (kind == Next::kOther) {
       if (line_starts) line_starts->push_back(out->size());
-      if (line_end > pos && data[line_end - 1] == '\r') {
-        out->append(data + pos, next - pos);
-      } else {
-        out->append(data + pos, line_end - pos);
-        out->append("\r\n", 2);
+      out->append(data + pos, next - pos);
+      if (line_end == pos || data[line_end - 1] != '\r') {
+        out->back() = '\r';
+        out->push_back('\n');
       }
       pos = next;
       continue;

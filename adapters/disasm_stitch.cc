@@ -31,13 +31,15 @@ bool ParseAddress(std::string_view line, uint64_t* address) {
   // Nearly every line has eight digits; they are taken without a test per digit.
   constexpr size_t kUsualDigits = 8;
   if (line.size() > kUsualDigits && line[kUsualDigits] == ' ') {
-    uint64_t value = 0;
-    unsigned bad = 0;
-    for (size_t i = 0; i < kUsualDigits; ++i) {
-      const uint8_t nibble = kNibbles[static_cast<unsigned char>(line[i])];
-      bad |= nibble;
-      value = value << 4 | (nibble & 0xF);
-    }
+    // Written out, so that the eight digits are looked up side by side.
+    const auto* d = reinterpret_cast<const unsigned char*>(line.data());
+    const uint64_t n0 = kNibbles[d[0]], n1 = kNibbles[d[1]], n2 = kNibbles[d[2]],
+                   n3 = kNibbles[d[3]], n4 = kNibbles[d[4]], n5 = kNibbles[d[5]],
+                   n6 = kNibbles[d[6]], n7 = kNibbles[d[7]];
+    const uint64_t bad = n0 | n1 | n2 | n3 | n4 | n5 | n6 | n7;
+    const uint64_t value = (n0 & 0xF) << 28 | (n1 & 0xF) << 24 | (n2 & 0xF) << 20 |
+                           (n3 & 0xF) << 16 | (n4 & 0xF) << 12 | (n5 & 0xF) << 8 | (n6 & 0xF) << 4 |
+                           (n7 & 0xF);
     if ((bad & 0x10) != 0) return false;
     *address = value;
     return true;
@@ -132,36 +134,44 @@ bool DisasmStitcher::Wanted(size_t index, size_t buffer_limit) const {
 // Follows the addresses of the lines the joiner has just added, which begin at m_line_starts.
 void DisasmStitcher::Scan(Run& run) {
   const std::string_view text = run.text;
-  for (size_t i = 0; i < m_line_starts.size() && run.usable; ++i) {
+  // The run's state is kept in locals: the text's bytes could alias it, which would make
+  // the compiler load it again for every line.
+  uint64_t last_pos = run.last_pos;
+  bool any_line = run.any_line;
+  bool usable = run.usable;
+  bool windows_open = run.windows_open;
+  uint64_t window_after = windows_open ? run.windows.back().pos + kDecodeWhileBytes : 0;
+  const size_t count = m_line_starts.size();
+  for (size_t i = 0; i < count && usable; ++i) {
     const size_t begin = m_line_starts[i];
-    const size_t end = i + 1 < m_line_starts.size() ? m_line_starts[i + 1] : text.size();
+    const size_t end = i + 1 < count ? m_line_starts[i + 1] : text.size();
     uint64_t address = 0;
-    if (ParseAddress(text.substr(begin, end - begin), &address)) {
-      AddLine(run, address - m_origin, run.text_base + begin);
+    if (!ParseAddress(text.substr(begin, end - begin), &address)) {
+      usable = false;
+      break;
+    }
+    const uint64_t pos = address - m_origin;
+    const bool in_order = any_line ? pos > last_pos && pos < m_file_size : pos == run.start;
+    if (!in_order) {
+      // Not a listing this stitcher understands: never hand over to or from it.
+      usable = false;
+      break;
+    }
+    any_line = true;
+    last_pos = pos;
+    if (!windows_open || pos <= window_after) continue;
+    if (pos + kWindowBytes <= m_file_size) {
+      run.windows.push_back({pos, run.text_base + begin});
+      window_after = pos + kDecodeWhileBytes;
     } else {
-      run.usable = false;
-      run.windows_open = false;
+      windows_open = false;
     }
   }
+  run.last_pos = last_pos;
+  run.any_line = any_line;
+  run.usable = usable;
+  run.windows_open = windows_open && usable;
   run.scanned = run.text_base + text.size();
-}
-
-void DisasmStitcher::AddLine(Run& run, uint64_t pos, size_t offset) {
-  const bool in_order = run.any_line ? pos > run.last_pos && pos < m_file_size : pos == run.start;
-  if (!in_order) {
-    // Not a listing this stitcher understands: never hand over to or from it.
-    run.usable = false;
-    run.windows_open = false;
-    return;
-  }
-  run.any_line = true;
-  run.last_pos = pos;
-  if (!run.windows_open || pos <= run.windows.back().pos + kDecodeWhileBytes) return;
-  if (pos + kWindowBytes <= m_file_size) {
-    run.windows.push_back({pos, offset});
-  } else {
-    run.windows_open = false;
-  }
 }
 
 DisasmStitcher::Answer DisasmStitcher::HasWindowAt(Run& run, uint64_t pos) {

@@ -76,7 +76,6 @@ class DisasmStitcher {
   };
 
   void Scan(Run& run);
-  void AddLine(Run& run, uint64_t pos, size_t offset);
   enum class Answer { kYes, kNo, kUnknown };
   Answer HasWindowAt(Run& run, uint64_t pos);
   // Gives out the current run's text up to the absolute offset end.
