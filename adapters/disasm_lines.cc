@@ -43,8 +43,7 @@ Next NextLineKind(std::string_view text, size_t pos, bool at_end) {
 
 bool IsContinuationLine(std::string_view line) { return line.starts_with(kContinuation); }
 
-void DisasmLineJoiner::Add(std::string_view piece, std::string* out,
-                           std::vector<size_t>* line_starts) {
+void DisasmLineJoiner::Add(std::string_view piece, std::string* out, DisasmLineSink* sink) {
   // The lines still held are completed from the piece a line at a time; as soon as they are
   // given out, the rest of the piece is joined where it lies rather than copied behind them.
   size_t used = 0;
@@ -65,7 +64,7 @@ void DisasmLineJoiner::Add(std::string_view piece, std::string* out,
     text.swap(m_held);
     const size_t piece_base = text.size() - used;  // where piece[0] lies in text
     text.append(piece.substr(used, take_end - used));
-    Process(text, false, out, line_starts);
+    Process(text, false, out, sink);
     const size_t given = text.size() - m_held.size();
     if (given >= piece_base) {
       m_held.clear();
@@ -74,17 +73,17 @@ void DisasmLineJoiner::Add(std::string_view piece, std::string* out,
     }
     used = take_end;
   }
-  if (used < piece.size()) Process(piece.substr(used), false, out, line_starts);
+  if (used < piece.size()) Process(piece.substr(used), false, out, sink);
 }
 
-void DisasmLineJoiner::Finish(std::string* out, std::vector<size_t>* line_starts) {
+void DisasmLineJoiner::Finish(std::string* out, DisasmLineSink* sink) {
   std::string text;
   text.swap(m_held);
-  Process(text, true, out, line_starts);
+  Process(text, true, out, sink);
 }
 
 void DisasmLineJoiner::Process(std::string_view text, bool at_end, std::string* out,
-                               std::vector<size_t>* line_starts) {
+                               DisasmLineSink* sink) {
   const char* const data = text.data();
   const size_t size = text.size();
   size_t pos = 0;
@@ -92,7 +91,7 @@ void DisasmLineJoiner::Process(std::string_view text, bool at_end, std::string* 
     const void* found = std::memchr(data + pos, '\n', size - pos);
     if (found == nullptr) {
       if (!at_end) break;
-      if (line_starts) line_starts->push_back(out->size());
+      if (sink) sink->Line(text.substr(pos), out->size());
       out->append(data + pos, size - pos);  // a last line without its line end
       pos = size;
       break;
@@ -103,7 +102,7 @@ void DisasmLineJoiner::Process(std::string_view text, bool at_end, std::string* 
     Next kind = next < size && data[next] != ' ' ? Next::kOther : NextLineKind(text, next, at_end);
     if (kind == Next::kUnknown) break;
     if (kind == Next::kOther) {
-      if (line_starts) line_starts->push_back(out->size());
+      if (sink) sink->Line(text.substr(pos, line_end - pos), out->size());
       out->append(data + pos, next - pos);
       if (line_end == pos || data[line_end - 1] != '\r') {
         out->back() = '\r';
@@ -134,7 +133,7 @@ void DisasmLineJoiner::Process(std::string_view text, bool at_end, std::string* 
     const size_t insert = DigitsEnd(line);
     const std::string_view head = line.substr(0, insert);
     const std::string_view tail = WithoutCr(line.substr(insert));
-    if (line_starts) line_starts->push_back(out->size());
+    if (sink) sink->Line(line, out->size());
     out->append(head);
     out->append(digits);
     out->append(tail);

@@ -58,6 +58,44 @@ bool ParseAddress(std::string_view line, uint64_t* address) {
 
 }  // namespace
 
+// Follows the addresses of a run's lines as its joiner appends them, while each line is
+// still in the cache.
+class DisasmStitcher::LineScan final : public DisasmLineSink {
+ public:
+  LineScan(DisasmStitcher& stitcher, Run& run) : m_stitcher(stitcher), m_run(run) {}
+
+  void Line(std::string_view line, size_t offset) override {
+    Run& run = m_run;
+    if (!run.usable) return;
+    uint64_t address = 0;
+    bool in_order = false;
+    uint64_t pos = 0;
+    if (ParseAddress(line, &address)) {
+      pos = address - m_stitcher.m_origin;
+      in_order =
+          run.any_line ? pos > run.last_pos && pos < m_stitcher.m_file_size : pos == run.start;
+    }
+    if (!in_order) {
+      // Not a listing this stitcher understands: never hand over to or from it.
+      run.usable = false;
+      run.windows_open = false;
+      return;
+    }
+    run.any_line = true;
+    run.last_pos = pos;
+    if (!run.windows_open || pos <= run.windows.back().pos + kDecodeWhileBytes) return;
+    if (pos + kWindowBytes <= m_stitcher.m_file_size) {
+      run.windows.push_back({pos, run.text_base + offset});
+    } else {
+      run.windows_open = false;
+    }
+  }
+
+ private:
+  DisasmStitcher& m_stitcher;
+  Run& m_run;
+};
+
 DisasmStitcher::DisasmStitcher(uint64_t file_size, uint64_t origin, std::vector<uint64_t> starts)
     : m_file_size(file_size), m_origin(origin), m_runs(starts.size()) {
   for (size_t i = 0; i < starts.size(); ++i) {
@@ -84,18 +122,18 @@ DisasmStitcher::DisasmStitcher(uint64_t file_size, uint64_t origin, std::vector<
 void DisasmStitcher::Add(size_t index, std::string_view output) {
   Run& run = m_runs[index];
   if (run.dropped || run.ended) return;
-  m_line_starts.clear();
-  run.joiner.Add(output, &run.text, &m_line_starts);
-  Scan(run);
+  LineScan scan(*this, run);
+  run.joiner.Add(output, &run.text, &scan);
+  run.scanned = run.text_base + run.text.size();
   Advance();
 }
 
 void DisasmStitcher::End(size_t index) {
   Run& run = m_runs[index];
   if (run.dropped || run.ended) return;
-  m_line_starts.clear();
-  run.joiner.Finish(&run.text, &m_line_starts);
-  Scan(run);
+  LineScan scan(*this, run);
+  run.joiner.Finish(&run.text, &scan);
+  run.scanned = run.text_base + run.text.size();
   run.ended = true;
   run.windows_open = false;
   Advance();
@@ -129,49 +167,6 @@ bool DisasmStitcher::Needed(size_t index) const {
 bool DisasmStitcher::Wanted(size_t index, size_t buffer_limit) const {
   if (!Needed(index)) return false;
   return index == m_current || index == m_waiting_on || m_runs[index].text.size() < buffer_limit;
-}
-
-// Follows the addresses of the lines the joiner has just added, which begin at m_line_starts.
-void DisasmStitcher::Scan(Run& run) {
-  const std::string_view text = run.text;
-  // The run's state is kept in locals: the text's bytes could alias it, which would make
-  // the compiler load it again for every line.
-  uint64_t last_pos = run.last_pos;
-  bool any_line = run.any_line;
-  bool usable = run.usable;
-  bool windows_open = run.windows_open;
-  uint64_t window_after = windows_open ? run.windows.back().pos + kDecodeWhileBytes : 0;
-  const size_t count = m_line_starts.size();
-  for (size_t i = 0; i < count && usable; ++i) {
-    const size_t begin = m_line_starts[i];
-    const size_t end = i + 1 < count ? m_line_starts[i + 1] : text.size();
-    uint64_t address = 0;
-    if (!ParseAddress(text.substr(begin, end - begin), &address)) {
-      usable = false;
-      break;
-    }
-    const uint64_t pos = address - m_origin;
-    const bool in_order = any_line ? pos > last_pos && pos < m_file_size : pos == run.start;
-    if (!in_order) {
-      // Not a listing this stitcher understands: never hand over to or from it.
-      usable = false;
-      break;
-    }
-    any_line = true;
-    last_pos = pos;
-    if (!windows_open || pos <= window_after) continue;
-    if (pos + kWindowBytes <= m_file_size) {
-      run.windows.push_back({pos, run.text_base + begin});
-      window_after = pos + kDecodeWhileBytes;
-    } else {
-      windows_open = false;
-    }
-  }
-  run.last_pos = last_pos;
-  run.any_line = any_line;
-  run.usable = usable;
-  run.windows_open = windows_open && usable;
-  run.scanned = run.text_base + text.size();
 }
 
 DisasmStitcher::Answer DisasmStitcher::HasWindowAt(Run& run, uint64_t pos) {

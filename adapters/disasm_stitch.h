@@ -75,7 +75,7 @@ class DisasmStitcher {
     bool dropped = false;
   };
 
-  void Scan(Run& run);
+  class LineScan;
   enum class Answer { kYes, kNo, kUnknown };
   Answer HasWindowAt(Run& run, uint64_t pos);
   // Gives out the current run's text up to the absolute offset end.
@@ -98,7 +98,6 @@ class DisasmStitcher {
   bool m_finished = false;
   size_t m_handovers = 0;
   std::vector<Given> m_given;
-  std::vector<size_t> m_line_starts;  // of the lines the joiner last added, in run.text
 };
 
 }  // namespace quillon
