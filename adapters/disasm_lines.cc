@@ -49,14 +49,20 @@ void DisasmLineJoiner::Add(std::string_view piece, std::string* out, DisasmLineS
   size_t used = 0;
   while (!m_held.empty()) {
     if (used == piece.size()) return;
-    const size_t line_end = piece.find('\n', used);
+    size_t line_end = piece.find('\n', used);
     if (line_end == std::string_view::npos && m_held_open) {
       // Only a line end can finish anything, so a very long line is not scanned again.
       m_held.append(piece.substr(used));
       return;
     }
-    // Up to the next line end and the start of the line after it, which tells whether that
-    // is a continuation.
+    // Lines that may be continuations are taken together, so that the held lines are not
+    // joined again for each of them.
+    while (line_end != std::string_view::npos && line_end + 1 < piece.size() &&
+           piece[line_end + 1] == ' ') {
+      line_end = piece.find('\n', line_end + 1);
+    }
+    // Up to that line end and the start of the line after it, which tells whether that is a
+    // continuation.
     const size_t take_end = line_end == std::string_view::npos
                                 ? piece.size()
                                 : std::min(piece.size(), line_end + 1 + kContinuation.size());
