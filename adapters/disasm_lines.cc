@@ -1,5 +1,8 @@
 #include "adapters/disasm_lines.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace quillon {
 
 namespace {
@@ -36,56 +39,86 @@ Next NextLineKind(std::string_view text, size_t pos, bool at_end) {
   return Next::kUnknown;
 }
 
-void AppendLineEnd(std::string_view line, std::string* out) {
-  out->append(line);
-  out->append(line.ends_with('\r') ? "\n" : "\r\n");
-}
-
 }  // namespace
 
 bool IsContinuationLine(std::string_view line) { return line.starts_with(kContinuation); }
 
-void DisasmLineJoiner::Add(std::string_view piece, std::string* out) {
-  if (m_held.empty()) {
-    Process(piece, false, out);
-    return;
-  }
-  // A line that is still open takes the piece; only a new line end can finish anything,
-  // which keeps a very long line from being scanned again for every piece.
-  const bool was_open_line = m_held.find('\n') == std::string::npos;
-  m_held.append(piece);
-  if (was_open_line && piece.find('\n') == std::string_view::npos) return;
-  std::string text;
-  text.swap(m_held);
-  Process(text, false, out);
-}
-
-void DisasmLineJoiner::Finish(std::string* out) {
-  std::string text;
-  text.swap(m_held);
-  Process(text, true, out);
-}
-
-void DisasmLineJoiner::Process(std::string_view text, bool at_end, std::string* out) {
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const size_t line_end = text.find('\n', pos);
-    if (line_end == std::string_view::npos) {
-      if (!at_end) break;
-      out->append(text.substr(pos));  // a last line without its line end
-      pos = text.size();
+void DisasmLineJoiner::Add(std::string_view piece, std::string* out, DisasmLineSink* sink) {
+  // The lines still held are completed from the piece a line at a time; as soon as they are
+  // given out, the rest of the piece is joined where it lies rather than copied behind them.
+  size_t used = 0;
+  while (!m_held.empty()) {
+    if (used == piece.size()) return;
+    size_t line_end = piece.find('\n', used);
+    if (line_end == std::string_view::npos && m_held_open) {
+      // Only a line end can finish anything, so a very long line is not scanned again.
+      m_held.append(piece.substr(used));
+      return;
+    }
+    // Lines that may be continuations are taken together, so that the held lines are not
+    // joined again for each of them.
+    while (line_end != std::string_view::npos && line_end + 1 < piece.size() &&
+           piece[line_end + 1] == ' ') {
+      line_end = piece.find('\n', line_end + 1);
+    }
+    // Up to that line end and the start of the line after it, which tells whether that is a
+    // continuation.
+    const size_t take_end = line_end == std::string_view::npos
+                                ? piece.size()
+                                : std::min(piece.size(), line_end + 1 + kContinuation.size());
+    std::string text;
+    text.swap(m_held);
+    const size_t piece_base = text.size() - used;  // where piece[0] lies in text
+    text.append(piece.substr(used, take_end - used));
+    Process(text, false, out, sink);
+    const size_t given = text.size() - m_held.size();
+    if (given >= piece_base) {
+      m_held.clear();
+      used = given - piece_base;
       break;
     }
-    const std::string_view line = text.substr(pos, line_end - pos);
+    used = take_end;
+  }
+  if (used < piece.size()) Process(piece.substr(used), false, out, sink);
+}
+
+void DisasmLineJoiner::Finish(std::string* out, DisasmLineSink* sink) {
+  std::string text;
+  text.swap(m_held);
+  Process(text, true, out, sink);
+}
+
+void DisasmLineJoiner::Process(std::string_view text, bool at_end, std::string* out,
+                               DisasmLineSink* sink) {
+  const char* const data = text.data();
+  const size_t size = text.size();
+  size_t pos = 0;
+  while (pos < size) {
+    const void* found = std::memchr(data + pos, '\n', size - pos);
+    if (found == nullptr) {
+      if (!at_end) break;
+      if (sink) sink->Line(text.substr(pos), out->size());
+      out->append(data + pos, size - pos);  // a last line without its line end
+      pos = size;
+      break;
+    }
+    const size_t line_end = static_cast<size_t>(static_cast<const char*>(found) - data);
     size_t next = line_end + 1;
-    Next kind = NextLineKind(text, next, at_end);
+    // Nearly every line is followed by an address, which no continuation line begins with.
+    Next kind = next < size && data[next] != ' ' ? Next::kOther : NextLineKind(text, next, at_end);
     if (kind == Next::kUnknown) break;
     if (kind == Next::kOther) {
-      AppendLineEnd(line, out);
+      if (sink) sink->Line(text.substr(pos, line_end - pos), out->size());
+      out->append(data + pos, next - pos);
+      if (line_end == pos || data[line_end - 1] != '\r') {
+        out->back() = '\r';
+        out->push_back('\n');
+      }
       pos = next;
       continue;
     }
     // The instruction's line and every continuation line after it become one line.
+    const std::string_view line = text.substr(pos, line_end - pos);
     std::string digits;
     bool whole = true;
     bool last_has_end = true;
@@ -95,24 +128,28 @@ void DisasmLineJoiner::Process(std::string_view text, bool at_end, std::string* 
         whole = false;
         break;
       }
-      const size_t stop = end == std::string_view::npos ? text.size() : end;
+      const size_t stop = end == std::string_view::npos ? size : end;
       digits.append(
           WithoutCr(text.substr(next + kContinuation.size(), stop - next - kContinuation.size())));
       last_has_end = end != std::string_view::npos;
-      next = last_has_end ? end + 1 : text.size();
+      next = last_has_end ? end + 1 : size;
       kind = NextLineKind(text, next, at_end);
     }
     if (!whole || kind == Next::kUnknown) break;
     const size_t insert = DigitsEnd(line);
     const std::string_view head = line.substr(0, insert);
     const std::string_view tail = WithoutCr(line.substr(insert));
+    if (sink) sink->Line(line, out->size());
     out->append(head);
     out->append(digits);
     out->append(tail);
     if (last_has_end) out->append("\r\n");
     pos = next;
   }
-  if (pos < text.size()) m_held.assign(text.substr(pos));
+  if (pos < size) {
+    m_held.assign(data + pos, size - pos);
+    m_held_open = m_held.find('\n') == std::string::npos;
+  }
 }
 
 std::string JoinDisasmLines(std::string_view output) {

@@ -59,9 +59,12 @@ TEST(DisasmLinesTest, JoinsContinuationLinesAndEndsEveryLineWithCrLf) {
 }
 
 // The pipe hands the output over in pieces that may end anywhere, also inside the marker of
-// a continuation line; the result is the same as for the whole output.
+// a continuation line or between a "\r" and its "\n"; the result is the same as for the
+// whole output.
 TEST(DisasmLinesTest, PiecesCutAnywhereGiveTheWholeResult) {
-  const std::string output = std::string(kNdisasmOutput) + "0000001A  C3  ret";
+  const std::string output = std::string(kNdisasmOutput) +
+                             "0000001A  0102030405060708  x\r\n         -09\r\n"
+                             "00000023  90  nop\r\n0000001A  C3  ret";
   const std::string whole = JoinDisasmLines(output);
   for (size_t first = 0; first <= output.size(); ++first) {
     for (size_t second = first; second <= output.size(); second += 7) {

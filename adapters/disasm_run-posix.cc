@@ -24,7 +24,10 @@ constexpr size_t kReadBytes = size_t{1} << 18;
 // Fewer, larger reads: ndisasm writes about fourteen bytes of listing per byte of code.
 constexpr int kPipeBytes = 1 << 20;
 constexpr size_t kBatchBytes = size_t{1} << 17;
-constexpr useconds_t kBatchPauseMicroseconds = 1000;
+// Long enough that a wake-up finds tens of kilobytes from each run; short enough that a
+// pipe of kPipeBytes never fills in between. A smaller pipe gets the shorter pause.
+constexpr useconds_t kBatchPauseMicroseconds = 2000;
+constexpr useconds_t kSmallPipePauseMicroseconds = 1000;
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -190,7 +193,7 @@ class Runs {
       ::close(out[1]);
       return error;
     }
-    ::fcntl(out[0], F_SETPIPE_SZ, kPipeBytes);
+    if (::fcntl(out[0], F_SETPIPE_SZ, kPipeBytes) < kPipeBytes) m_small_pipes = true;
     // The child's ends block, as ndisasm expects.
     ::fcntl(out[1], F_SETFL, 0);
     ::fcntl(err[1], F_SETFL, 0);
@@ -225,6 +228,8 @@ class Runs {
   };
   Run& operator[](size_t index) { return m_runs[index]; }
   size_t size() const { return m_runs.size(); }
+  // Some run's output pipe could not be made kPipeBytes long.
+  bool SmallPipes() const { return m_small_pipes; }
 
   // Reads what is left of a run's standard error; the run has ended.
   void DrainErrors(size_t index) {
@@ -250,6 +255,7 @@ class Runs {
   }
 
   std::vector<Run> m_runs;
+  bool m_small_pipes = false;
 };
 
 int RunSplit(const std::vector<std::string>& args, const DisasmPlan& plan, uint64_t file_size,
@@ -331,7 +337,9 @@ int RunSplit(const std::vector<std::string>& args, const DisasmPlan& plan, uint6
     if (!written) return 1;
     // ndisasm writes a few kilobytes at a time; waking for each would cost the processors
     // more than the runs themselves gain. The pipes hold far more than a pause lets in.
-    if (bytes_read < kBatchBytes) ::usleep(kBatchPauseMicroseconds);
+    if (bytes_read < kBatchBytes) {
+      ::usleep(runs.SmallPipes() ? kSmallPipePauseMicroseconds : kBatchPauseMicroseconds);
+    }
   }
   // Messages of the plain run, were there any, as one run would have written them.
   runs.Stop(0);

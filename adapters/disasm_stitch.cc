@@ -1,6 +1,7 @@
 #include "adapters/disasm_stitch.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "platform/large_buffer.h"
@@ -14,22 +15,41 @@ namespace {
 constexpr uint64_t kWindowBytes = 64;
 constexpr uint64_t kDecodeWhileBytes = 32;
 
+// The value of each uppercase hexadecimal digit; 0x10 for any other character.
+constexpr std::array<uint8_t, 256> kNibbles = [] {
+  std::array<uint8_t, 256> table{};
+  table.fill(0x10);
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<size_t>(c)] = static_cast<uint8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) {
+    table[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'A' + 10);
+  }
+  return table;
+}();
+
 // The address at the start of a listing line: hexadecimal digits, then a space.
 bool ParseAddress(std::string_view line, uint64_t* address) {
+  // Nearly every line has eight digits; they are taken without a test per digit.
+  constexpr size_t kUsualDigits = 8;
+  if (line.size() > kUsualDigits && line[kUsualDigits] == ' ') {
+    // Written out, so that the eight digits are looked up side by side.
+    const auto* d = reinterpret_cast<const unsigned char*>(line.data());
+    const uint64_t n0 = kNibbles[d[0]], n1 = kNibbles[d[1]], n2 = kNibbles[d[2]],
+                   n3 = kNibbles[d[3]], n4 = kNibbles[d[4]], n5 = kNibbles[d[5]],
+                   n6 = kNibbles[d[6]], n7 = kNibbles[d[7]];
+    const uint64_t bad = n0 | n1 | n2 | n3 | n4 | n5 | n6 | n7;
+    const uint64_t value = (n0 & 0xF) << 28 | (n1 & 0xF) << 24 | (n2 & 0xF) << 20 |
+                           (n3 & 0xF) << 16 | (n4 & 0xF) << 12 | (n5 & 0xF) << 8 | (n6 & 0xF) << 4 |
+                           (n7 & 0xF);
+    if ((bad & 0x10) != 0) return false;
+    *address = value;
+    return true;
+  }
   uint64_t value = 0;
   size_t digits = 0;
   for (; digits < line.size() && line[digits] != ' '; ++digits) {
-    const char c = line[digits];
-    int nibble;
-    if (c >= '0' && c <= '9') {
-      nibble = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      nibble = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    if (digits == 16) return false;
-    value = value << 4 | static_cast<uint64_t>(nibble);
+    const uint8_t nibble = kNibbles[static_cast<unsigned char>(line[digits])];
+    if (nibble > 0xF || digits == 16) return false;
+    value = value << 4 | nibble;
   }
   if (digits == 0 || digits == line.size()) return false;
   *address = value;
@@ -38,17 +58,56 @@ bool ParseAddress(std::string_view line, uint64_t* address) {
 
 }  // namespace
 
+// Follows the addresses of a run's lines as its joiner appends them, while each line is
+// still in the cache.
+class DisasmStitcher::LineScan final : public DisasmLineSink {
+ public:
+  LineScan(DisasmStitcher& stitcher, Run& run) : m_stitcher(stitcher), m_run(run) {}
+
+  void Line(std::string_view line, size_t offset) override {
+    Run& run = m_run;
+    if (!run.usable) return;
+    uint64_t address = 0;
+    bool in_order = false;
+    uint64_t pos = 0;
+    if (ParseAddress(line, &address)) {
+      pos = address - m_stitcher.m_origin;
+      in_order =
+          run.any_line ? pos > run.last_pos && pos < m_stitcher.m_file_size : pos == run.start;
+    }
+    if (!in_order) {
+      // Not a listing this stitcher understands: never hand over to or from it.
+      run.usable = false;
+      run.windows_open = false;
+      return;
+    }
+    run.any_line = true;
+    run.last_pos = pos;
+    if (!run.windows_open || pos <= run.windows.back().pos + kDecodeWhileBytes) return;
+    if (pos + kWindowBytes <= m_stitcher.m_file_size) {
+      run.windows.push_back({pos, run.text_base + offset});
+    } else {
+      run.windows_open = false;
+    }
+  }
+
+ private:
+  DisasmStitcher& m_stitcher;
+  Run& m_run;
+};
+
 DisasmStitcher::DisasmStitcher(uint64_t file_size, uint64_t origin, std::vector<uint64_t> starts)
     : m_file_size(file_size), m_origin(origin), m_runs(starts.size()) {
   for (size_t i = 0; i < starts.size(); ++i) {
     Run& run = m_runs[i];
     run.start = starts[i];
     run.last_pos = run.start;
-    // A later run keeps its listing until the listing reaches it: about fourteen bytes of
-    // text for each byte of code, held from the start rather than grown by copying.
+    // A later run keeps its listing until the listing reaches it: up to about seventeen bytes
+    // of text for each byte of code (random bytes give the most lines), held from the start
+    // rather than grown by copying.
     if (i > 0) {
       const uint64_t share = (i + 1 < starts.size() ? starts[i + 1] : file_size) - starts[i];
-      run.text.reserve(static_cast<size_t>(std::min<uint64_t>(share * 15, uint64_t{1} << 28)));
+      run.text.reserve(static_cast<size_t>(std::min<uint64_t>(share * 18, uint64_t{1} << 28)));
       AdviseLargeBuffer(run.text.data(), run.text.capacity());
     }
     // A window that cannot be filled is the last one, filled no matter from where.
@@ -63,16 +122,18 @@ DisasmStitcher::DisasmStitcher(uint64_t file_size, uint64_t origin, std::vector<
 void DisasmStitcher::Add(size_t index, std::string_view output) {
   Run& run = m_runs[index];
   if (run.dropped || run.ended) return;
-  run.joiner.Add(output, &run.text);
-  Scan(run, false);
+  LineScan scan(*this, run);
+  run.joiner.Add(output, &run.text, &scan);
+  run.scanned = run.text_base + run.text.size();
   Advance();
 }
 
 void DisasmStitcher::End(size_t index) {
   Run& run = m_runs[index];
   if (run.dropped || run.ended) return;
-  run.joiner.Finish(&run.text);
-  Scan(run, true);
+  LineScan scan(*this, run);
+  run.joiner.Finish(&run.text, &scan);
+  run.scanned = run.text_base + run.text.size();
   run.ended = true;
   run.windows_open = false;
   Advance();
@@ -106,46 +167,6 @@ bool DisasmStitcher::Needed(size_t index) const {
 bool DisasmStitcher::Wanted(size_t index, size_t buffer_limit) const {
   if (!Needed(index)) return false;
   return index == m_current || index == m_waiting_on || m_runs[index].text.size() < buffer_limit;
-}
-
-// Follows the addresses of the lines that are whole by now.
-void DisasmStitcher::Scan(Run& run, bool at_end) {
-  const std::string_view text = run.text;
-  size_t pos = run.scanned - run.text_base;
-  while (pos < text.size()) {
-    const size_t line_end = text.find('\n', pos);
-    if (line_end == std::string_view::npos && !at_end) break;
-    const size_t next = line_end == std::string_view::npos ? text.size() : line_end + 1;
-    uint64_t address = 0;
-    if (!run.usable) {
-      // Nothing more to learn from its lines.
-    } else if (ParseAddress(text.substr(pos, next - pos), &address)) {
-      AddLine(run, address - m_origin, run.text_base + pos);
-    } else {
-      run.usable = false;
-      run.windows_open = false;
-    }
-    pos = next;
-  }
-  run.scanned = run.text_base + pos;
-}
-
-void DisasmStitcher::AddLine(Run& run, uint64_t pos, size_t offset) {
-  const bool in_order = run.any_line ? pos > run.last_pos && pos < m_file_size : pos == run.start;
-  if (!in_order) {
-    // Not a listing this stitcher understands: never hand over to or from it.
-    run.usable = false;
-    run.windows_open = false;
-    return;
-  }
-  run.any_line = true;
-  run.last_pos = pos;
-  if (!run.windows_open || pos <= run.windows.back().pos + kDecodeWhileBytes) return;
-  if (pos + kWindowBytes <= m_file_size) {
-    run.windows.push_back({pos, offset});
-  } else {
-    run.windows_open = false;
-  }
 }
 
 DisasmStitcher::Answer DisasmStitcher::HasWindowAt(Run& run, uint64_t pos) {

@@ -75,8 +75,7 @@ class DisasmStitcher {
     bool dropped = false;
   };
 
-  void Scan(Run& run, bool at_end);
-  void AddLine(Run& run, uint64_t pos, size_t offset);
+  class LineScan;
   enum class Answer { kYes, kNo, kUnknown };
   Answer HasWindowAt(Run& run, uint64_t pos);
   // Gives out the current run's text up to the absolute offset end.
