@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "controls/font_substitutes.h"
+#include "platform/heap.h"
 #include "platform/program_folder.h"
 #include "platform/shut_down.h"
 #include "text/codepage.h"
@@ -11,6 +12,7 @@
 #include "window/termination_signals.h"
 
 int main(int argc, char** argv) {
+  quillon::UseOneHeapForAllThreads();
   // data.dsn and the tools are found beside the program.
   quillon::EnterProgramFolder();
   quillon::RegisterShutDown();
