@@ -15,20 +15,22 @@
 #include <utility>
 #include <vector>
 
-namespace quillon {
-
-// The component's interface for filling a document from another thread (its ILoader,
-// whose header the Qt port does not install): the same three virtual functions in the same
-// order. SCI_CREATELOADER hands one out; ConvertToDocument gives the document it filled.
-class SciLoader {
+// The component's interface for filling a document from another thread, declared as in its
+// ILoader.h, which the Qt port does not install: the same name (so that it is the same
+// type to the component and to the sanitizers' type checks) and the same three virtual
+// functions in the same order. SCI_CREATELOADER hands one out; ConvertToDocument gives the
+// document it filled.
+class ILoader {
  public:
   virtual int Release() = 0;
   virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
   virtual void* ConvertToDocument() = 0;
 
  protected:
-  ~SciLoader() = default;
+  ~ILoader() = default;
 };
+
+namespace quillon {
 
 LoadedDocument::~LoadedDocument() {
   if (m_loader) m_loader->Release();
@@ -123,7 +125,7 @@ CodeStyleEdit::~CodeStyleEdit() {
 
 LoadedDocument CodeStyleEdit::NewDocument() {
   if (!m_loader_factory) m_loader_factory = std::make_unique<QsciScintillaBase>();
-  auto* loader = reinterpret_cast<SciLoader*>(m_loader_factory->SendScintilla(
+  auto* loader = reinterpret_cast<ILoader*>(m_loader_factory->SendScintilla(
       SCI_CREATELOADER, 0UL, static_cast<long>(SC_DOCUMENTOPTION_DEFAULT)));
   return LoadedDocument(loader);
 }

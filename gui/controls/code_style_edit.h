@@ -8,12 +8,11 @@
 #include <string_view>
 #include <vector>
 
+class ILoader;
 class QContextMenuEvent;
 class QKeyEvent;
 
 namespace quillon {
-
-class SciLoader;
 
 // A document for the editor, filled away from the window's thread: the component splits a
 // text into lines as it takes it, which for the listing of a mebibyte of code would hold up
@@ -37,11 +36,11 @@ class LoadedDocument {
 
  private:
   friend class CodeStyleEdit;
-  explicit LoadedDocument(SciLoader* loader) : m_loader(loader) {}
+  explicit LoadedDocument(ILoader* loader) : m_loader(loader) {}
   // The component's document, which the caller now owns a reference to.
   void* TakeDocument();
 
-  SciLoader* m_loader = nullptr;
+  ILoader* m_loader = nullptr;
   size_t m_length = 0;
   bool m_ok = true;
 };
