@@ -195,18 +195,22 @@ std::string FirstLine(std::string_view text) {
   return std::string(text);
 }
 
+// Takes the next line, without its '\n', off the front of text; false once text is used up.
+bool TakeLine(std::string_view* text, std::string_view* line) {
+  if (text->empty()) return false;
+  const size_t end = std::min(text->find('\n'), text->size());
+  *line = text->substr(0, end);
+  text->remove_prefix(std::min(end + 1, text->size()));
+  return true;
+}
+
 // Where each source line's bytes start in the output, from nasm's listing: its lines
 // begin with the source line's number and, when the line made bytes, their address. A
 // line with more bytes than a listing line holds goes on under the same number.
 void ReadLineStarts(std::string_view listing, uint32_t first_line,
                     std::vector<std::optional<uint32_t>>* starts) {
   uint32_t last_line = 0;
-  size_t pos = 0;
-  while (pos < listing.size()) {
-    size_t end = listing.find('\n', pos);
-    if (end == std::string_view::npos) end = listing.size();
-    std::string_view line = listing.substr(pos, end - pos);
-    pos = end + 1;
+  for (std::string_view line; TakeLine(&listing, &line);) {
     while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
     uint32_t number = 0;
     const auto [after, error] = std::from_chars(line.data(), line.data() + line.size(), number);
@@ -494,12 +498,7 @@ class Checker {
   bool Reject(const Job& job, std::string_view errors, const std::string& source_path) {
     bool any = false;
     const std::string prefix = source_path + ":";
-    size_t pos = 0;
-    while (pos < errors.size()) {
-      size_t end = errors.find('\n', pos);
-      if (end == std::string_view::npos) end = errors.size();
-      std::string_view line = errors.substr(pos, end - pos);
-      pos = end + 1;
+    for (std::string_view line; TakeLine(&errors, &line);) {
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       if (!line.starts_with(prefix)) continue;
       line.remove_prefix(prefix.size());
