@@ -598,9 +598,7 @@ class Driver {
   }
 
   void Launch() {
-    LaunchOptions options;
-    options.set_env["TMPDIR"] = m_tmpdir.path();
-    options.set_env["XDG_RUNTIME_DIR"] = m_runtime.path();
+    LaunchOptions options = QuillonLaunchOptions(m_tmpdir.path(), m_runtime.path());
     if (m_options.time_limit_ms > 0) {
       options.set_env["QUILLON_TOOL_TIME_LIMIT_MS"] = std::to_string(m_options.time_limit_ms);
     }

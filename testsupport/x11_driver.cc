@@ -67,6 +67,13 @@ bool CopyQuillonInto(const std::string& folder) {
   return true;
 }
 
+LaunchOptions QuillonLaunchOptions(const std::string& tmpdir, const std::string& runtime_dir) {
+  LaunchOptions options;
+  options.set_env["TMPDIR"] = tmpdir;
+  options.set_env["XDG_RUNTIME_DIR"] = runtime_dir;
+  return options;
+}
+
 std::optional<pid_t> LaunchProgram(const std::string& program, const LaunchOptions& options) {
   std::map<std::string, std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {

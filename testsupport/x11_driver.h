@@ -27,6 +27,10 @@ struct LaunchOptions {
   std::string stderr_path;                     // empty: the caller's standard error
 };
 
+// Options that give a started quillon its own temporary folder, and Qt's runtime directory
+// apart from it (Qt would otherwise make its own in TMPDIR).
+LaunchOptions QuillonLaunchOptions(const std::string& tmpdir, const std::string& runtime_dir);
+
 // Starts program in the background; nothing when it cannot be started. QT_QPA_PLATFORM is
 // always removed so the program shows real windows.
 std::optional<pid_t> LaunchProgram(const std::string& program, const LaunchOptions& options = {});

@@ -18,9 +18,7 @@ namespace {
 TEST(ToolBridgeX11Test, TypedSourceBecomesBytesListingAndEditorText) {
   ScopedTempDir temp;
   ScopedTempDir runtime;
-  LaunchOptions options;
-  options.set_env["TMPDIR"] = temp.path();
-  options.set_env["XDG_RUNTIME_DIR"] = runtime.path();
+  LaunchOptions options = QuillonLaunchOptions(temp.path(), runtime.path());
   const std::optional<pid_t> pid = LaunchProgram(QuillonBinaryPath(), options);
   ASSERT_TRUE(pid.has_value()) << QuillonBinaryPath();
   ProgramGuard guard{*pid};
@@ -71,9 +69,7 @@ TEST(ToolBridgeX11Test, TypedSourceBecomesBytesListingAndEditorText) {
 TEST(ToolBridgeX11Test, RoundTripMarksShowInTheListingAndTheEditor) {
   ScopedTempDir temp;
   ScopedTempDir runtime;
-  LaunchOptions options;
-  options.set_env["TMPDIR"] = temp.path();
-  options.set_env["XDG_RUNTIME_DIR"] = runtime.path();
+  LaunchOptions options = QuillonLaunchOptions(temp.path(), runtime.path());
   const std::optional<pid_t> pid = LaunchProgram(QuillonBinaryPath(), options);
   ASSERT_TRUE(pid.has_value()) << QuillonBinaryPath();
   ProgramGuard guard{*pid};

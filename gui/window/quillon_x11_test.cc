@@ -15,9 +15,7 @@ namespace {
 TEST(QuillonX11Test, StartsCentredAndClosesWithoutLeavingItsTemporaryDirectory) {
   ScopedTempDir temp;
   ScopedTempDir runtime;  // Qt's own runtime directory would otherwise go into TMPDIR
-  LaunchOptions options;
-  options.set_env["TMPDIR"] = temp.path();
-  options.set_env["XDG_RUNTIME_DIR"] = runtime.path();
+  LaunchOptions options = QuillonLaunchOptions(temp.path(), runtime.path());
   const std::optional<pid_t> pid = LaunchProgram(QuillonBinaryPath(), options);
   ASSERT_TRUE(pid.has_value()) << QuillonBinaryPath();
   ProgramGuard guard{*pid};

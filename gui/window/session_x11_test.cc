@@ -25,9 +25,7 @@ TEST(SessionX11Test, AWholeSessionEndsCleanly) {
   ScopedTempDir temp;
   ScopedTempDir runtime;
   ASSERT_TRUE(CopyQuillonInto(program.path()));
-  LaunchOptions options;
-  options.set_env["TMPDIR"] = temp.path();
-  options.set_env["XDG_RUNTIME_DIR"] = runtime.path();
+  LaunchOptions options = QuillonLaunchOptions(temp.path(), runtime.path());
   options.stderr_path = runtime.File("stderr.txt");
   const std::optional<pid_t> pid = LaunchProgram(program.File("quillon"), options);
   ASSERT_TRUE(pid.has_value());

@@ -76,9 +76,7 @@ struct SlowRun {
 // test takes; gives the program and its nasm once nasm runs.
 void StartSlowAssembly(const ScopedTempDir& temp, const ScopedTempDir& runtime, SlowRun* run,
                        std::unique_ptr<ProgramGuard>* guard) {
-  LaunchOptions options;
-  options.set_env["TMPDIR"] = temp.path();
-  options.set_env["XDG_RUNTIME_DIR"] = runtime.path();
+  LaunchOptions options = QuillonLaunchOptions(temp.path(), runtime.path());
   const std::optional<pid_t> pid = LaunchProgram(QuillonBinaryPath(), options);
   ASSERT_TRUE(pid.has_value()) << QuillonBinaryPath();
   run->quillon = *pid;
