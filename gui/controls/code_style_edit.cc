@@ -37,15 +37,12 @@ LoadedDocument::~LoadedDocument() {
 }
 
 LoadedDocument::LoadedDocument(LoadedDocument&& other) noexcept
-    : m_loader(std::exchange(other.m_loader, nullptr)),
-      m_length(other.m_length),
-      m_ok(other.m_ok) {}
+    : m_loader(std::exchange(other.m_loader, nullptr)), m_ok(other.m_ok) {}
 
 LoadedDocument& LoadedDocument::operator=(LoadedDocument&& other) noexcept {
   if (this != &other) {
     if (m_loader) m_loader->Release();
     m_loader = std::exchange(other.m_loader, nullptr);
-    m_length = other.m_length;
     m_ok = other.m_ok;
   }
   return *this;
@@ -59,7 +56,6 @@ bool LoadedDocument::Append(std::string_view text) {
     m_ok = false;
     return false;
   }
-  m_length += text.size();
   return true;
 }
 

@@ -32,7 +32,6 @@ class LoadedDocument {
   // document is then of no use.
   bool Append(std::string_view text);
   bool Usable() const { return m_loader != nullptr && m_ok; }
-  size_t Length() const { return m_length; }
 
  private:
   friend class CodeStyleEdit;
@@ -41,7 +40,6 @@ class LoadedDocument {
   void* TakeDocument();
 
   ILoader* m_loader = nullptr;
-  size_t m_length = 0;
   bool m_ok = true;
 };
 
