@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "tools/tool_limits.h"
 
@@ -31,19 +30,17 @@ bool LowerLimit(int resource, rlim_t value) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
   // nasm is this process after the exec below, and keeps this request: when the program that
   // started it ends, however it ends (SIGKILL too), the kernel kills nasm.
   const pid_t parent = ::getppid();
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) std::_Exit(126);
-  // Everything that allocates comes before the memory bound: a sanitizer build has reserved
-  // far more address space than the bound, and could map nothing after it. For the same
-  // reason every way out below is _Exit, which skips exit handlers (a sanitizer build's leak
-  // check among them); standard error is unbuffered, so nothing is lost.
-  std::vector<char*> args;
-  args.push_back(const_cast<char*>("nasm"));
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  args.push_back(nullptr);
+  // Nothing here allocates: a sanitizer build has reserved far more address space than the
+  // memory bound, and could map nothing after it. For the same reason every way out below is
+  // _Exit, which skips exit handlers (a sanitizer build's leak check among them); standard
+  // error is unbuffered, so nothing is lost. nasm gets this program's own argument vector,
+  // which is already terminated by a null pointer.
+  argv[0] = const_cast<char*>("nasm");
   // A write past the file bound ends nasm at once through SIGXFSZ, whatever its caller had
   // set for that signal; no core file is written for it.
   ::signal(SIGXFSZ, SIG_DFL);
@@ -52,7 +49,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "eax_asm: cannot limit nasm: %s\n", std::strerror(errno));
     std::_Exit(126);
   }
-  ::execvp("nasm", args.data());
+  ::execvp("nasm", argv);
   const int error = errno;
   if (error == ENOENT) {
     std::fprintf(stderr, "eax_asm: nasm not found on PATH; install nasm\n");
