@@ -10,6 +10,7 @@
 #include "platform/file_ops.h"
 #include "platform/program_folder.h"
 #include "testsupport/child_cpu.h"
+#include "testsupport/processor_share.h"
 #include "tools/console_runner.h"
 #include "tools/round_trip.h"
 #include "tools/tool_limits.h"
@@ -48,6 +49,7 @@ void BM_RoundTripCheckRandomMiB(benchmark::State& state) {
   options.tool_folder = ProgramFolder();
 
   std::vector<double> ours, tools, ratios, assembler_cpu, ndisasm_cpu;
+  ProcessorShare share;
   size_t marks = 0;
   for (auto _ : state) {
     double cpu = ChildrenCpuMilliseconds();
@@ -71,6 +73,7 @@ void BM_RoundTripCheckRandomMiB(benchmark::State& state) {
     ours.push_back(check);
     tools.push_back(alone);
     ratios.push_back(check / alone);
+    share.Sample([&] { RunConsoleTool(ndisasm, {}); }, alone, check / alone);
   }
   state.counters["median_ms"] = Median(ours);
   state.counters["ndisasm_ms"] = Median(tools);
@@ -78,6 +81,10 @@ void BM_RoundTripCheckRandomMiB(benchmark::State& state) {
   // Processor time of the tools alone, which the load of the machine changes less.
   state.counters["assembler_cpu_ms"] = Median(assembler_cpu);
   state.counters["ndisasm_cpu_ms"] = Median(ndisasm_cpu);
+  // The check runs nasm on both processors; ndisasm alone uses one.
+  state.counters["two_at_once"] = share.MedianTwoAtOnce();
+  state.counters["pairs_both_free"] = static_cast<double>(share.PairsWithBothFree());
+  state.counters["ratio_both_free"] = share.MedianRatioWithBothFree();
   state.counters["rows"] = static_cast<double>(rows.size());
   state.counters["marks"] = static_cast<double>(marks);
   RemoveDirectoryTree(folder);

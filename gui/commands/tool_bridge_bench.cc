@@ -23,6 +23,7 @@
 #include "controls/status_bar.h"
 #include "platform/file_ops.h"
 #include "platform/program_folder.h"
+#include "testsupport/processor_share.h"
 
 extern char** environ;
 
@@ -136,8 +137,11 @@ double PeakMiB() {
 // time is the benchmark's; the counters give the medians and the median ratio.
 class Pairs {
  public:
+  // With share, each pair also samples whether both processors were free (see
+  // ProcessorShare), for a command that decodes on both against a yardstick on one.
   template <typename Command, typename Yardstick>
-  void Time(benchmark::State& state, const Command& command, const Yardstick& yardstick) {
+  void Time(benchmark::State& state, const Command& command, const Yardstick& yardstick,
+            ProcessorShare* share = nullptr) {
     auto start = std::chrono::steady_clock::now();
     command();
     const double ours = Milliseconds(start);
@@ -148,12 +152,18 @@ class Pairs {
     m_ours.push_back(ours);
     m_tools.push_back(tools);
     m_ratios.push_back(ours / tools);
+    if (share) share->Sample(yardstick, tools, ours / tools);
   }
-  void Report(benchmark::State& state) const {
+  void Report(benchmark::State& state, const ProcessorShare* share = nullptr) const {
     state.counters["median_ms"] = Median(m_ours);
     state.counters["tools_ms"] = Median(m_tools);
     state.counters["ratio"] = Median(m_ratios);
     state.counters["peak_MiB"] = PeakMiB();
+    if (share) {
+      state.counters["two_at_once"] = share->MedianTwoAtOnce();
+      state.counters["pairs_both_free"] = static_cast<double>(share->PairsWithBothFree());
+      state.counters["ratio_both_free"] = share->MedianRatioWithBothFree();
+    }
   }
 
  private:
@@ -196,6 +206,7 @@ void BM_EcxAsmRandomMiB(benchmark::State& state) {
   WriteWholeFile(code, RandomBytes(kMaxToolBytes));
   const std::string ecx_asm = ProgramFolder() + "/ecx_asm";
   Pairs pairs;
+  ProcessorShare share;
   for (auto _ : state) {
     pairs.Time(
         state,
@@ -204,9 +215,10 @@ void BM_EcxAsmRandomMiB(benchmark::State& state) {
         },
         [&] {
           RunQuietly({"ndisasm", "-b", "32", code});
-        });
+        },
+        &share);
   }
-  pairs.Report(state);
+  pairs.Report(state, &share);
 }
 BENCHMARK(BM_EcxAsmRandomMiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
 
