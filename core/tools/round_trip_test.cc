@@ -266,8 +266,8 @@ TEST_F(RoundTripTest, AgreesWithEachRowAssembledAloneAtItsAddress) {
       SCOPED_TRACE(std::string(rows[i].Cell(1)) + "  " + std::string(rows[i].Cell(4)));
       const Alone alone = AloneAtItsAddress(rows[i], mode.bits, m_dir);
       if (alone.rejected) {
-        ASSERT_NE(mark, nullptr);
-        EXPECT_EQ(mark->verdict, RoundTripVerdict::kRejected);
+        ASSERT_NE(mark, nullptr) << alone.errors;
+        EXPECT_EQ(mark->verdict, RoundTripVerdict::kRejected) << alone.errors;
         EXPECT_NE(alone.errors.find(mark->message), std::string::npos) << alone.errors;
       } else if (mark) {
         ++differing;
